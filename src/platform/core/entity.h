@@ -1,0 +1,123 @@
+#pragma once
+// A scene object: name, tag, active flag, transform hierarchy and components.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/math/vec.h"
+
+namespace crown {
+
+class World;
+
+class Entity final : public Anchored {
+public:
+    Entity(World& world, std::string name);
+    ~Entity();
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    World& world() const { return *home; }
+
+    const std::string& name() const { return nameText; }
+    void setName(std::string name) { nameText = std::move(name); }
+    const std::string& tag() const { return tagText; }
+    void setTag(const std::string& tag);
+    bool compareTag(std::string_view tag) const { return tagText == tag; }
+
+    // The id the entity had in its scene or template file; used by scripts and the checker.
+    const std::string& fileId() const { return fileIdText; }
+    void setFileId(std::string id) { fileIdText = std::move(id); }
+
+    bool activeSelf() const { return activeFlag; }
+    bool activeInHierarchy() const { return activeHierarchy; }
+    // Deactivating stops the routines of this entity's components and its children's ticks.
+    void setActive(bool active);
+
+    bool isDestroyed() const { return destroyedFlag; }
+    bool survivesSceneLoad() const { return persistent; }
+    // Keeps the entity (and its children) when a scene load replaces the scene.
+    void dontDestroyOnLoad();
+
+    // Transform. Local values are relative to the parent; the others are in world space.
+    Vec3 localPosition() const { return localPos; }
+    Quat localRotation() const { return localRot; }
+    Vec3 localScale() const { return localScl; }
+    void setLocalPosition(Vec3 p) { localPos = p; }
+    void setLocalRotation(Quat q) { localRot = q; }
+    void setLocalScale(Vec3 s) { localScl = s; }
+    Vec3 localEulerAngles() const { return localRot.eulerAngles(); }
+    void setLocalEulerAngles(Vec3 degrees) { localRot = Quat::euler(degrees); }
+
+    Vec3 position() const;
+    void setPosition(Vec3 worldPosition);
+    Quat rotation() const;
+    void setRotation(Quat worldRotation);
+    Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vec3 degrees) { setRotation(Quat::euler(degrees)); }
+    Vec3 lossyScale() const;
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+    void translate(Vec3 worldOffset) { setPosition(position() + worldOffset); }
+    void lookAt(Vec3 worldPoint, Vec3 worldUp = Vec3::up());
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+
+    Entity* parent() const { return parentEntity; }
+    // Keeps the world position, rotation and scale unless `keepWorld` is false.
+    void setParent(Entity* newParent, bool keepWorld = true);
+    const std::vector<Entity*>& children() const { return childList; }
+    int childCount() const { return static_cast<int>(childList.size()); }
+    Entity* child(int index) const;
+    // A direct child by name, or a path "a/b/c" of names below this entity.
+    Entity* findChild(std::string_view path) const;
+
+    // Components.
+    const std::vector<std::unique_ptr<Component>>& components() const { return componentList; }
+    template <class T>
+    T* get() const {
+        const ComponentClass* want = &classOf<T>();
+        for (auto& c : componentList)
+            if (!c->destroyed && &c->componentClass() == want) return static_cast<T*>(c.get());
+        return nullptr;
+    }
+    template <class T>
+    T* getInChildren(bool includeInactive = false) const {
+        if (T* own = get<T>()) return own;
+        for (Entity* c : childList)
+            if (includeInactive || c->activeInHierarchy())
+                if (T* found = c->getInChildren<T>(includeInactive)) return found;
+        return nullptr;
+    }
+    Component* getByClassName(std::string_view className) const;
+    // Adds a component; "when created" runs at once if the entity is active.
+    template <class T>
+    T* add() {
+        return static_cast<T*>(addComponent(classOf<T>()));
+    }
+    Component* addComponent(const ComponentClass& cls, bool wake = true);
+
+private:
+    friend class World;
+    void refreshActiveHierarchy();
+
+    World* home;
+    std::string nameText;
+    std::string tagText;
+    std::string fileIdText;
+    Vec3 localPos{};
+    Quat localRot{};
+    Vec3 localScl{1, 1, 1};
+    Entity* parentEntity = nullptr;
+    std::vector<Entity*> childList;
+    std::vector<std::unique_ptr<Component>> componentList;
+    bool activeFlag = true;
+    bool activeHierarchy = true;
+    bool destroyedFlag = false;
+    bool persistent = false;
+};
+
+}  // namespace crown

@@ -1,0 +1,21 @@
+#include "platform/core/platformComponents.h"
+
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+
+namespace crown {
+
+void registerPlatformComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    classOf<Camera>();
+    classOf<MeshRenderer>();
+    classOf<TextMesh>();
+    classOf<SpotLight>();
+    classOf<ParticleEffect>();
+    registerPhysicsComponents();
+}
+
+}  // namespace crown

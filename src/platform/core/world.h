@@ -1,0 +1,212 @@
+#pragma once
+// The world owns the entities of the running scene and runs the frame.
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/entity.h"
+#include "platform/core/routine.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/random/random.h"
+
+namespace crown {
+
+class PreferenceStore;
+class Assets;
+class Collider;
+class Camera;
+class PhysicsSystem;
+struct TemplateAsset;
+struct Ray;
+struct RaycastHit;
+
+struct Screen {
+    int width = 1280;
+    int height = 720;
+};
+
+// Called during the render step of a frame (the window backend draws; headless does nothing).
+class FrameRenderer {
+public:
+    virtual ~FrameRenderer() = default;
+    virtual void drawFrame(World& world) = 0;
+};
+
+struct SceneChange {
+    std::string name;
+    int buildIndex = -1;
+    double time = 0;  // game seconds since start when the new scene began
+};
+
+class World {
+public:
+    explicit World(Assets& assets);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Time time;
+    Screen screen;
+    InputState input;
+    Random random;
+
+    Assets& assets() const { return *assetStore; }
+    PreferenceStore& prefs() const { return *preferenceStore; }
+    void setPreferenceStore(PreferenceStore* store) { preferenceStore = store; }
+    void setInputSource(InputSource* source) { inputSource = source; }
+    void setRenderer(FrameRenderer* r) { renderer = r; }
+    PhysicsSystem& physics() const { return *physicsSystem; }
+
+    // One frame of `frameSeconds` unscaled seconds, in the engine's fixed order.
+    void runFrame(float frameSeconds);
+
+    // Entities.
+    Entity* createEntity(std::string name);
+    // Spawns a template at a position and rotation; its components are created inside the call.
+    // Returns null (with a log line) when the template is missing or broken.
+    Entity* spawn(const TemplateRef& templ, Vec3 position, Quat rotation);
+    Entity* spawn(std::string_view templateName, Vec3 position, Quat rotation);
+    // Marks the entity and its children destroyed at once (refs read empty, no more ticks);
+    // memory goes at the end of the frame.
+    void destroy(Entity* entity);
+    void destroy(Entity* entity, float delaySeconds);
+    void destroyAtEndOfFrame(Entity* entity);
+    void destroyComponent(Component* component);
+
+    // Finding sees active entities only.
+    Entity* find(std::string_view name) const;
+    Entity* findWithTag(std::string_view tag) const;
+    std::vector<Entity*> findAllWithTag(std::string_view tag) const;
+    void findAllWithTag(std::string_view tag, std::vector<Entity*>& out) const;
+    Entity* findByFileId(std::string_view id) const;
+    template <class T>
+    T* findComponent() const {
+        for (auto& e : entities)
+            if (!e->destroyedFlag && e->activeInHierarchy())
+                if (T* c = e->get<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Entity>>& allEntities() const { return entities; }
+    size_t entityCount() const;
+
+    // The camera of the entity tagged "MainCamera", else the first camera found.
+    Camera* mainCamera() const;
+    bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
+
+    // Scenes. Loads happen at the end of the frame; a name not in the build gives one log line and the
+    // current scene goes on.
+    bool loadScene(std::string_view name);
+    bool loadScene(int buildIndex);
+    void loadSceneFile(const std::string& path);
+    void reloadScene();
+    const std::string& activeSceneName() const { return sceneName; }
+    int activeSceneIndex() const { return sceneIndex; }
+    // Loads now (used at start-up); returns false and fills `error` on a load error.
+    bool loadSceneNow(std::string_view name, std::string& error);
+    bool loadSceneFileNow(const std::string& path, std::string& error);
+    const std::vector<SceneChange>& sceneChanges() const { return changes; }
+    // Called after every scene load, before the new scene's first frame.
+    std::function<void(World&)> onSceneLoaded;
+
+    // Routines and repeated calls (used by Component).
+    RoutineHandle startRoutine(Component* owner, Routine routine);
+    void stopRoutine(Component* owner, RoutineHandle handle);
+    void stopRoutines(Component* owner);
+    void stopRoutinesOf(Entity* entity);
+    size_t liveRoutineCount() const;
+    void invoke(Component* owner, std::string_view method, float delay, float period);
+    void cancelInvoke(Component* owner, std::string_view method);
+    bool isInvoking(const Component* owner, std::string_view method) const;
+
+    // Engine internals used by Entity and the scene loader.
+    void registerComponent(Component* c);
+    void wakeComponent(Component* c);
+    void onTagChanged(Entity* e, const std::string& oldTag);
+    void onActivated(Entity* e);
+    void onDeactivated(Entity* e);
+    void adoptColliders(Collider* c, bool add);
+    const std::vector<Collider*>& colliders() const { return colliderList; }
+
+private:
+    struct RoutineEntry {
+        std::coroutine_handle<RoutinePromise> handle;
+        Component* owner;
+        uint64_t id;
+        WaitKind kind;
+        double resumeAt;
+        uint64_t queuedFrame;
+        bool stopped;
+        bool running;
+    };
+    struct InvokeEntry {
+        Component* owner;
+        const MethodInfo* method;
+        double nextAt;
+        float period;  // 0 for a single call
+        bool cancelled;
+    };
+    // Members in the order they got the tag; destroyed members stay until the end-of-frame compaction.
+    using TagList = std::vector<Entity*>;
+    struct DelayedDestroy {
+        Ref<Entity> entity;
+        double at;
+    };
+
+    void beginInput();
+    void runStarts();
+    void runPhysicsSteps();
+    void tickComponents();
+    void resumeRoutines(WaitKind kind);
+    void runInvokes();
+    void lateTickComponents();
+    void drawFrame();
+    void destroyPending();
+    void loadPendingScene();
+
+    void resume(RoutineEntry& entry);
+    void reapRoutines();
+    void markDestroyed(Entity* e);
+    void unloadScene();
+    bool instantiateSceneFile(const std::string& path, const std::string& name, int index, std::string& error);
+    void compactLists();
+
+    Assets* assetStore;
+    PreferenceStore* preferenceStore = nullptr;
+    std::unique_ptr<PreferenceStore> fallbackStore;
+    InputSource* inputSource = nullptr;
+    FrameRenderer* renderer = nullptr;
+    std::unique_ptr<PhysicsSystem> physicsSystem;
+
+    std::vector<std::unique_ptr<Entity>> entities;
+    std::unordered_map<std::string, TagList> tags;
+    std::vector<Component*> pendingStart;
+    std::vector<Component*> updaters, fixedUpdaters, lateUpdaters, guiPass;
+    std::vector<Collider*> colliderList;
+    bool listsHaveHoles = false;
+    bool entitiesHaveHoles = false;
+
+    std::vector<RoutineEntry> routines;
+    std::vector<RoutineEntry> newRoutines;  // started while routines were being resumed
+    bool resumingRoutines = false;
+    uint64_t nextRoutineId = 1;
+    std::vector<InvokeEntry> invokes;
+    std::vector<DelayedDestroy> delayedDestroys;
+    std::vector<Ref<Entity>> endOfFrameDestroys;
+
+    double physicsClock = 0;  // game time up to which physics steps have run
+    std::string sceneName;
+    int sceneIndex = -1;
+    std::string sceneFilePath;
+    std::string pendingScenePath;
+    std::string pendingSceneName;
+    int pendingSceneIndex = -1;
+    bool scenePending = false;
+    std::vector<SceneChange> changes;
+};
+
+}  // namespace crown

@@ -1,0 +1,65 @@
+#pragma once
+// What the renderer draws: meshes with materials, 3D text, lights and particle effects. Headless runs keep
+// the same state without drawing it.
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/values.h"
+
+namespace crown {
+
+class MeshRenderer : public Component {
+    CROWN_COMPONENT(MeshRenderer)
+public:
+    // Built-in meshes: "box", "disc", "quad", "sphere", "capsule", "cylinder"; or a mesh asset's name.
+    std::string mesh = "quad";
+    Material material;
+    bool visible = true;
+    int sortingOrder = 0;
+};
+
+class TextMesh : public Component {
+    CROWN_COMPONENT(TextMesh)
+public:
+    std::string text;
+    Color color = Color::white();
+    float characterSize = 0.1f;
+    int fontSize = 48;
+    // "center", "left" or "right"
+    std::string alignment = "center";
+    bool visible = true;
+};
+
+class SpotLight : public Component {
+    CROWN_COMPONENT(SpotLight)
+public:
+    Color color = Color::white();
+    float intensity = 1;
+    float range = 10;
+    float spotAngle = 30;
+};
+
+class ParticleEffect : public Component {
+    CROWN_COMPONENT(ParticleEffect)
+public:
+    // Built-in looks: "smoke", "trail", "burst", "sparkle".
+    std::string effect = "burst";
+    Color color = Color::white();
+    float duration = 1;
+    bool loop = false;
+    bool playOnAwake = true;
+
+    void awake() override;
+    void update() override;
+    void play();
+    void stop();
+    bool isPlaying() const { return playing; }
+    float playTime() const { return elapsed; }
+
+private:
+    bool playing = false;
+    float elapsed = 0;
+};
+
+}  // namespace crown

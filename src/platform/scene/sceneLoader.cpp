@@ -1,0 +1,648 @@
+#include "platform/scene/sceneLoader.h"
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "platform/core/entity.h"
+#include "platform/core/world.h"
+
+using nlohmann::json;
+
+namespace crown {
+
+bool parseMaterialJson(const json& j, Material& m, std::string& reason);
+
+struct ParsedScene {
+    std::string path;
+    json doc;
+};
+
+namespace {
+
+// Nesting beyond this is a broken file, not a level.
+constexpr int maxDepth = 64;
+
+// The ids of one file or one template instance; "a/b" reaches id b inside the instance with id a.
+struct Scope {
+    std::map<std::string, Entity*, std::less<>> ids;
+    std::map<std::string, Scope*, std::less<>> instances;
+
+    Entity* resolve(std::string_view path) const {
+        size_t slash = path.find('/');
+        if (slash == std::string_view::npos) {
+            auto it = ids.find(path);
+            return it == ids.end() ? nullptr : it->second;
+        }
+        auto it = instances.find(path.substr(0, slash));
+        return it == instances.end() ? nullptr : it->second->resolve(path.substr(slash + 1));
+    }
+};
+
+struct Where {
+    std::string file;
+    std::string entity;
+    std::string component;
+};
+
+struct Assignment {
+    Component* component;
+    const FieldInfo* field;
+    const json* value;
+    Scope* scope;
+    Where where;
+};
+
+struct Context {
+    World& world;
+    std::vector<LoadIssue>& issues;
+    std::deque<Scope> scopes;
+    std::vector<Assignment> assignments;
+    std::vector<Component*> created;
+    std::vector<std::string> templateStack;
+    struct ParentLink {
+        Entity* child;
+        std::string parentId;
+        Scope* scope;
+        Where where;
+    };
+    std::vector<ParentLink> parentLinks;
+
+    void issue(const Where& w, std::string field, std::string reason) {
+        issues.push_back({w.file, w.entity, w.component, std::move(field), std::move(reason)});
+    }
+    Scope& newScope() { return scopes.emplace_back(); }
+};
+
+std::string entityLabel(const json& spec, const std::string& fallback) {
+    if (spec.is_object()) {
+        if (auto it = spec.find("id"); it != spec.end() && it->is_string()) return it->get<std::string>();
+        if (auto it = spec.find("name"); it != spec.end() && it->is_string()) return it->get<std::string>();
+    }
+    return fallback;
+}
+
+bool readVec3(const json& j, Vec3& v) {
+    if (!j.is_array() || j.size() != 3) return false;
+    for (auto& c : j)
+        if (!c.is_number() || !std::isfinite(c.get<double>())) return false;
+    v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return true;
+}
+
+bool finiteNumber(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+
+// ---- Field values ---------------------------------------------------------------------------------------
+
+bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
+                const std::string& fieldLabel);
+
+bool typeError(Context& ctx, const Where& w, const std::string& fieldLabel, const FieldInfo& f, const json& v,
+               const char* expected) {
+    ctx.issue(w, fieldLabel,
+              std::string("type mismatch: expected ") + expected + " for a " + fieldTypeName(f.type) + ", got " +
+                  v.type_name());
+    return false;
+}
+
+bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
+                const std::string& label) {
+    switch (f.type) {
+    case FieldType::Bool:
+        if (!v.is_boolean()) return typeError(ctx, w, label, f, v, "true or false");
+        *static_cast<bool*>(at) = v.get<bool>();
+        return true;
+    case FieldType::Int: {
+        if (!v.is_number_integer()) {
+            if (v.is_number_float() && std::isfinite(v.get<double>()) && std::floor(v.get<double>()) == v.get<double>() &&
+                std::fabs(v.get<double>()) < 2147483648.0) {
+                *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<double>());
+                return true;
+            }
+            return typeError(ctx, w, label, f, v, "a whole number");
+        }
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                                   : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+                                      v.get<int64_t>() > std::numeric_limits<int32_t>::max())) {
+            ctx.issue(w, label, "number out of range for a 32-bit integer");
+            return false;
+        }
+        *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<int64_t>());
+        return true;
+    }
+    case FieldType::Float:
+        if (!finiteNumber(v)) return typeError(ctx, w, label, f, v, "a finite number");
+        *static_cast<float*>(at) = v.get<float>();
+        return true;
+    case FieldType::String:
+        if (!v.is_string()) return typeError(ctx, w, label, f, v, "a text");
+        *static_cast<std::string*>(at) = v.get<std::string>();
+        return true;
+    case FieldType::Vec2:
+        if (!v.is_array() || v.size() != 2 || !finiteNumber(v[0]) || !finiteNumber(v[1]))
+            return typeError(ctx, w, label, f, v, "[x, y]");
+        *static_cast<Vec2*>(at) = {v[0].get<float>(), v[1].get<float>()};
+        return true;
+    case FieldType::Vec3: {
+        Vec3 out;
+        if (!readVec3(v, out)) return typeError(ctx, w, label, f, v, "[x, y, z]");
+        *static_cast<Vec3*>(at) = out;
+        return true;
+    }
+    case FieldType::Color: {
+        if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return typeError(ctx, w, label, f, v, "[r, g, b, a]");
+        for (auto& c : v)
+            if (!finiteNumber(c)) return typeError(ctx, w, label, f, v, "[r, g, b, a] numbers");
+        *static_cast<Color*>(at) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                                    v.size() == 4 ? v[3].get<float>() : 1.0f};
+        return true;
+    }
+    case FieldType::Enum: {
+        int value = -1;
+        if (v.is_string()) {
+            value = f.enumValue(v.get<std::string>());
+        } else if (v.is_number_integer()) {
+            int64_t n = v.get<int64_t>();
+            if (n >= 0 && n < static_cast<int64_t>(f.enumNames.size())) value = static_cast<int>(n);
+        } else {
+            return typeError(ctx, w, label, f, v, "a name");
+        }
+        if (value < 0) {
+            std::string names;
+            for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
+            ctx.issue(w, label, "unknown value " + v.dump() + " (one of: " + names + ")");
+            return false;
+        }
+        *static_cast<int32_t*>(at) = value;
+        return true;
+    }
+    case FieldType::Entity: {
+        auto& ref = *static_cast<Ref<Entity>*>(at);
+        if (v.is_null()) {
+            ref.reset();
+            return true;
+        }
+        if (!v.is_string()) return typeError(ctx, w, label, f, v, "an entity id or null");
+        Entity* target = scope.resolve(v.get<std::string>());
+        if (!target) {
+            ctx.issue(w, label, "dangling reference: no entity with id \"" + v.get<std::string>() + "\"");
+            return false;
+        }
+        ref = target;
+        return true;
+    }
+    case FieldType::Template: {
+        auto& ref = *static_cast<TemplateRef*>(at);
+        if (v.is_null()) {
+            ref = {};
+            return true;
+        }
+        if (!v.is_string()) return typeError(ctx, w, label, f, v, "a template name or null");
+        std::string name = v.get<std::string>();
+        // A template that names itself (directly or not) is reported where it is spawned, not followed here.
+        bool inCycle = std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end();
+        if (!inCycle) {
+            std::vector<LoadIssue> found;
+            if (!ctx.world.assets().findTemplate(name, &found)) {
+                ctx.issue(w, label, "dangling reference: template \"" + name + "\" is missing or broken");
+                return false;
+            }
+        }
+        ref.name = name;
+        ref.asset = nullptr;
+        return true;
+    }
+    case FieldType::Material: {
+        auto& m = *static_cast<Material*>(at);
+        if (v.is_string()) {
+            const Material* lib = ctx.world.assets().material(v.get<std::string>());
+            if (!lib) {
+                ctx.issue(w, label, "dangling reference: no material \"" + v.get<std::string>() + "\"");
+                return false;
+            }
+            m = *lib;
+            return true;
+        }
+        Material out;
+        std::string reason;
+        if (!parseMaterialJson(v, out, reason)) {
+            ctx.issue(w, label, reason);
+            return false;
+        }
+        m = std::move(out);
+        return true;
+    }
+    case FieldType::Method: {
+        auto& b = *static_cast<MethodBinding*>(at);
+        if (v.is_null()) {
+            b = {};
+            return true;
+        }
+        if (!v.is_object()) return typeError(ctx, w, label, f, v, "{target, component, method}");
+        MethodBinding out;
+        for (auto& [key, value] : v.items()) {
+            if (key != "target" && key != "component" && key != "method" && key != "argument") {
+                ctx.issue(w, label, "unknown key \"" + key + "\" in a method binding");
+                return false;
+            }
+            if (!value.is_string()) {
+                ctx.issue(w, label, "method binding " + key + " must be a text");
+                return false;
+            }
+        }
+        if (!v.contains("target") || !v.contains("method")) {
+            ctx.issue(w, label, "a method binding needs a target and a method");
+            return false;
+        }
+        Entity* target = scope.resolve(v["target"].get<std::string>());
+        if (!target) {
+            ctx.issue(w, label, "dangling reference: no entity with id \"" + v["target"].get<std::string>() + "\"");
+            return false;
+        }
+        out.target = target;
+        out.method = v["method"].get<std::string>();
+        if (v.contains("component")) out.component = v["component"].get<std::string>();
+        if (v.contains("argument")) out.argument = v["argument"].get<std::string>();
+        bool found = false;
+        for (auto& c : target->components()) {
+            const ComponentClass& cls = c->componentClass();
+            if (!out.component.empty() && cls.name != out.component) continue;
+            if (cls.method(out.method)) found = true;
+        }
+        if (!found) {
+            ctx.issue(w, label,
+                      "dangling reference: entity \"" + v["target"].get<std::string>() + "\" has no operation " +
+                          (out.component.empty() ? "" : out.component + ".") + out.method);
+            return false;
+        }
+        b = std::move(out);
+        return true;
+    }
+    case FieldType::List: {
+        if (!v.is_array()) return typeError(ctx, w, label, f, v, "a list");
+        f.list.resize(at, v.size());
+        bool ok = true;
+        for (size_t i = 0; i < v.size(); ++i)
+            ok &= applyValue(ctx, *f.element, f.list.at(at, i), v[i], scope, w, label + "[" + std::to_string(i) + "]");
+        return ok;
+    }
+    }
+    return false;
+}
+
+// ---- Entities -------------------------------------------------------------------------------------------
+
+const std::set<std::string, std::less<>> entityKeys = {"id",     "name",     "tag",        "active",
+                                                       "position", "rotation", "scale",      "parent",
+                                                       "template", "components", "children", "overrides"};
+
+Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
+                    int depth);
+
+void addComponents(Context& ctx, Entity* e, const json& list, Scope& scope, const Where& where, bool mergeByType) {
+    if (!list.is_array()) {
+        ctx.issue(where, "components", "expected a list of components");
+        return;
+    }
+    for (auto& c : list) {
+        Where w = where;
+        if (!c.is_object()) {
+            ctx.issue(w, "", "a component is an object {\"type\": ..., \"fields\": {...}}");
+            continue;
+        }
+        for (auto& [key, value] : c.items())
+            if (key != "type" && key != "fields" && key != "enabled") ctx.issue(w, "", "unknown key \"" + key + "\"");
+        auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) {
+            ctx.issue(w, "", "a component needs a \"type\" name");
+            continue;
+        }
+        w.component = type->get<std::string>();
+        const ComponentClass* cls = Registry::instance().find(w.component);
+        if (!cls) {
+            ctx.issue(w, "", "unknown component");
+            continue;
+        }
+        Component* comp = mergeByType ? e->getByClassName(cls->name) : nullptr;
+        if (!comp) {
+            comp = e->addComponent(*cls, false);
+            ctx.created.push_back(comp);
+        }
+        if (auto en = c.find("enabled"); en != c.end()) {
+            if (en->is_boolean())
+                comp->setEnabled(en->get<bool>());
+            else
+                ctx.issue(w, "enabled", "type mismatch: expected true or false");
+        }
+        auto fields = c.find("fields");
+        if (fields == c.end()) continue;
+        if (!fields->is_object()) {
+            ctx.issue(w, "fields", "expected an object of field values");
+            continue;
+        }
+        for (auto& [name, value] : fields->items()) {
+            const FieldInfo* f = cls->field(name);
+            if (!f) {
+                ctx.issue(w, name, "unknown field");
+                continue;
+            }
+            ctx.assignments.push_back({comp, f, &value, &scope, w});
+        }
+    }
+}
+
+// Name, tag, active and transform of an entity spec onto an entity.
+void applyEntityKeys(Context& ctx, Entity* e, const json& spec, const Where& w) {
+    if (auto it = spec.find("name"); it != spec.end()) {
+        if (it->is_string())
+            e->setName(it->get<std::string>());
+        else
+            ctx.issue(w, "name", "type mismatch: expected a text");
+    }
+    if (auto it = spec.find("tag"); it != spec.end()) {
+        if (it->is_string())
+            e->setTag(it->get<std::string>());
+        else
+            ctx.issue(w, "tag", "type mismatch: expected a text");
+    }
+    if (auto it = spec.find("active"); it != spec.end()) {
+        if (it->is_boolean())
+            e->setActive(it->get<bool>());
+        else
+            ctx.issue(w, "active", "type mismatch: expected true or false");
+    }
+    Vec3 v;
+    if (auto it = spec.find("position"); it != spec.end()) {
+        if (readVec3(*it, v))
+            e->setLocalPosition(v);
+        else
+            ctx.issue(w, "position", "type mismatch: expected [x, y, z]");
+    }
+    if (auto it = spec.find("rotation"); it != spec.end()) {
+        if (readVec3(*it, v))
+            e->setLocalRotation(Quat::euler(v));
+        else
+            ctx.issue(w, "rotation", "type mismatch: expected [x, y, z] degrees");
+    }
+    if (auto it = spec.find("scale"); it != spec.end()) {
+        if (readVec3(*it, v))
+            e->setLocalScale(v);
+        else
+            ctx.issue(w, "scale", "type mismatch: expected [x, y, z]");
+    }
+}
+
+Entity* buildFromTemplate(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
+                          int depth, const Where& w) {
+    const json& tname = spec["template"];
+    if (!tname.is_string()) {
+        ctx.issue(w, "template", "type mismatch: expected a template name");
+        return nullptr;
+    }
+    std::string name = tname.get<std::string>();
+    if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end()) {
+        ctx.issue(w, "template", "template \"" + name + "\" contains itself");
+        return nullptr;
+    }
+    std::vector<LoadIssue> found;
+    const TemplateAsset* asset = ctx.world.assets().findTemplate(name, &found);
+    if (!asset) {
+        for (auto& f : found) ctx.issues.push_back(f);
+        ctx.issue(w, "template", "dangling reference: template \"" + name + "\" is missing or broken");
+        return nullptr;
+    }
+    Scope& inner = ctx.newScope();
+    ctx.templateStack.push_back(name);
+    Entity* e = buildEntity(ctx, *static_cast<const json*>(asset->parsed.get()), inner, parent, asset->path,
+                            depth + 1);
+    ctx.templateStack.pop_back();
+    if (!e) return nullptr;
+    applyEntityKeys(ctx, e, spec, w);
+    if (auto it = spec.find("components"); it != spec.end()) addComponents(ctx, e, *it, scope, w, true);
+    if (auto it = spec.find("id"); it != spec.end() && it->is_string()) scope.instances[it->get<std::string>()] = &inner;
+    if (auto it = spec.find("overrides"); it != spec.end()) {
+        if (!it->is_object()) {
+            ctx.issue(w, "overrides", "expected an object of entity ids inside the template");
+        } else {
+            for (auto& [path, change] : it->items()) {
+                Entity* target = inner.resolve(path);
+                Where ow{file, w.entity + "/" + path, ""};
+                if (!target) {
+                    ctx.issue(ow, "overrides", "dangling reference: template \"" + name + "\" has no entity \"" + path + "\"");
+                    continue;
+                }
+                if (!change.is_object()) {
+                    ctx.issue(ow, "overrides", "expected an object");
+                    continue;
+                }
+                for (auto& [key, value] : change.items())
+                    if (key != "name" && key != "tag" && key != "active" && key != "position" && key != "rotation" &&
+                        key != "scale" && key != "components")
+                        ctx.issue(ow, key, "cannot be overridden");
+                applyEntityKeys(ctx, target, change, ow);
+                if (auto c = change.find("components"); c != change.end()) addComponents(ctx, target, *c, scope, ow, true);
+            }
+        }
+    }
+    if (auto it = spec.find("children"); it != spec.end()) {
+        if (it->is_array())
+            for (auto& child : *it) buildEntity(ctx, child, scope, e, file, depth + 1);
+        else
+            ctx.issue(w, "children", "expected a list of entities");
+    }
+    return e;
+}
+
+Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
+                    int depth) {
+    Where w{file, entityLabel(spec, "?"), ""};
+    if (!spec.is_object()) {
+        ctx.issue(w, "", "an entity is an object");
+        return nullptr;
+    }
+    if (depth > maxDepth) {
+        ctx.issue(w, "", "entities nested deeper than " + std::to_string(maxDepth) + " levels");
+        return nullptr;
+    }
+    for (auto& [key, value] : spec.items())
+        if (!entityKeys.count(key)) ctx.issue(w, key, "unknown key");
+    std::string id;
+    if (auto it = spec.find("id"); it != spec.end()) {
+        if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().find('/') != std::string::npos)
+            ctx.issue(w, "id", "an id is a non-empty text without '/'");
+        else
+            id = it->get<std::string>();
+    }
+    if (!id.empty() && scope.ids.count(id)) {
+        ctx.issue(w, "id", "duplicate id \"" + id + "\"");
+        id.clear();
+    }
+    Entity* e = nullptr;
+    if (spec.contains("template")) {
+        e = buildFromTemplate(ctx, spec, scope, parent, file, depth, w);
+        if (!e) return nullptr;
+    } else {
+        if (spec.contains("overrides")) ctx.issue(w, "overrides", "only a template instance has overrides");
+        e = ctx.world.createEntity("Entity");
+        if (parent) e->setParent(parent, false);
+        applyEntityKeys(ctx, e, spec, w);
+        if (auto it = spec.find("components"); it != spec.end()) addComponents(ctx, e, *it, scope, w, false);
+        if (auto it = spec.find("children"); it != spec.end()) {
+            if (it->is_array())
+                for (auto& child : *it) buildEntity(ctx, child, scope, e, file, depth + 1);
+            else
+                ctx.issue(w, "children", "expected a list of entities");
+        }
+    }
+    if (!id.empty()) {
+        scope.ids[id] = e;
+        if (e->fileId().empty() || ctx.templateStack.empty()) e->setFileId(id);
+    }
+    if (auto it = spec.find("parent"); it != spec.end()) {
+        if (!it->is_string())
+            ctx.issue(w, "parent", "type mismatch: expected an entity id");
+        else if (parent)
+            ctx.issue(w, "parent", "a nested entity already has its parent");
+        else
+            ctx.parentLinks.push_back({e, it->get<std::string>(), &scope, w});
+    }
+    return e;
+}
+
+void finish(Context& ctx, LoadOptions options) {
+    for (auto& link : ctx.parentLinks) {
+        Entity* p = link.scope->resolve(link.parentId);
+        if (!p)
+            ctx.issue(link.where, "parent", "dangling reference: no entity with id \"" + link.parentId + "\"");
+        else
+            link.child->setParent(p, false);
+    }
+    for (auto& a : ctx.assignments)
+        applyValue(ctx, *a.field, a.field->in(a.component), *a.value, *a.scope, a.where, a.field->name);
+    if (!options.wake) return;
+    for (Component* c : ctx.created) ctx.world.wakeComponent(c);
+}
+
+bool readFile(const std::string& path, std::string& text, std::vector<LoadIssue>& issues) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        issues.push_back({path, "", "", "", "is a folder, not a file"});
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        issues.push_back({path, "", "", "", "cannot open the file"});
+        return false;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+bool parseJson(const std::string& text, const std::string& label, json& out, std::vector<LoadIssue>& issues) {
+    try {
+        out = json::parse(text);
+    } catch (const json::exception& e) {
+        issues.push_back({label, "", "", "", std::string("not valid JSON: ") + e.what()});
+        return false;
+    }
+    return true;
+}
+
+bool checkTopLevel(const json& doc, const std::string& label, std::vector<LoadIssue>& issues) {
+    if (!doc.is_object() || !doc.contains("entities") || !doc["entities"].is_array()) {
+        issues.push_back({label, "", "", "", "expected an object {\"entities\": [...]}"});
+        return false;
+    }
+    for (auto& [key, value] : doc.items())
+        if (key != "entities") issues.push_back({label, "", "", key, "unknown key"});
+    return true;
+}
+
+void instantiateDoc(World& world, const json& doc, const std::string& label, std::vector<LoadIssue>& issues,
+                    LoadOptions options) {
+    Context ctx{world, issues, {}, {}, {}, {}, {}};
+    Scope& scope = ctx.newScope();
+    for (auto& spec : doc["entities"]) buildEntity(ctx, spec, scope, nullptr, label, 0);
+    finish(ctx, options);
+}
+
+}  // namespace
+
+std::string sceneNameFromPath(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+bool loadSceneText(World& world, const std::string& text, const std::string& fileLabel,
+                   std::vector<LoadIssue>& issues, LoadOptions options) {
+    json doc;
+    if (!parseJson(text, fileLabel, doc, issues)) return false;
+    size_t before = issues.size();
+    if (!checkTopLevel(doc, fileLabel, issues)) return false;
+    instantiateDoc(world, doc, fileLabel, issues, options);
+    return issues.size() == before;
+}
+
+bool loadSceneFile(World& world, const std::string& path, std::vector<LoadIssue>& issues, LoadOptions options) {
+    std::string text;
+    if (!readFile(path, text, issues)) return false;
+    return loadSceneText(world, text, path, issues, options);
+}
+
+std::shared_ptr<const ParsedScene> parseSceneFile(Assets& assets, const std::string& path,
+                                                  std::vector<LoadIssue>& issues) {
+    std::string text;
+    if (!readFile(path, text, issues)) return nullptr;
+    auto scene = std::make_shared<ParsedScene>();
+    scene->path = path;
+    if (!parseJson(text, path, scene->doc, issues)) return nullptr;
+    if (!checkTopLevel(scene->doc, path, issues)) return nullptr;
+    // A dry run in a scratch world finds every problem without touching the running scene.
+    size_t before = issues.size();
+    {
+        World scratch(assets);
+        instantiateDoc(scratch, scene->doc, path, issues, {.wake = false});
+    }
+    if (issues.size() != before) return nullptr;
+    return scene;
+}
+
+void instantiateParsedScene(World& world, const ParsedScene& scene, std::vector<LoadIssue>& issues,
+                            LoadOptions options) {
+    instantiateDoc(world, scene.doc, scene.path, issues, options);
+}
+
+std::shared_ptr<const void> parseTemplateFile(const std::string& path, std::vector<LoadIssue>& issues) {
+    std::string text;
+    if (!readFile(path, text, issues)) return nullptr;
+    json doc;
+    if (!parseJson(text, path, doc, issues)) return nullptr;
+    if (!checkTopLevel(doc, path, issues)) return nullptr;
+    if (doc["entities"].size() != 1) {
+        issues.push_back({path, "", "", "", "a template has exactly one root entity (its children nest inside it)"});
+        return nullptr;
+    }
+    return std::make_shared<const json>(doc["entities"][0]);
+}
+
+Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 position, Quat rotation,
+                            std::vector<LoadIssue>* issues, LoadOptions options) {
+    std::vector<LoadIssue> local;
+    Context ctx{world, issues ? *issues : local, {}, {}, {}, {}, {}};
+    Scope& scope = ctx.newScope();
+    ctx.templateStack.push_back(asset.name);
+    Entity* root = buildEntity(ctx, *static_cast<const json*>(asset.parsed.get()), scope, nullptr, asset.path, 0);
+    ctx.templateStack.pop_back();
+    if (!root) return nullptr;
+    root->setLocalPosition(position);
+    root->setLocalRotation(rotation);
+    finish(ctx, options);
+    return root;
+}
+
+}  // namespace crown
