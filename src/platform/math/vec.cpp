@@ -69,7 +69,8 @@ Vec3 Quat::eulerAngles() const {
     // Rows of the rotation matrix M = Ry * Rx * Rz, read from its columns r, u, f.
     float m12 = f.y, m10 = r.y, m11 = u.y, m02 = f.x, m22 = f.z, m00 = r.x, m20 = r.z;
     float sx = std::clamp(-m12, -1.0f, 1.0f);
-    float ex = std::asin(sx);
+    // atan2 rather than asin: asin loses a few hundredths of a degree next to straight up or down.
+    float ex = std::atan2(sx, std::sqrt(m02 * m02 + m22 * m22));
     float ey, ez;
     if (std::fabs(sx) < 0.99999f) {
         ey = std::atan2(m02, m22);

@@ -1,0 +1,124 @@
+// The game executable. Only the game's log goes to stdout; everything the program itself says goes to stderr.
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/gameComponents.h"
+#include "platform/backend/headless/headlessRunner.h"
+#include "platform/log/log.h"
+#include "platform/prefs/dataFolder.h"
+#include "platform/scene/assets.h"
+
+namespace {
+
+constexpr int largestScreenSide = 16384;
+
+constexpr std::string_view usage =
+    "usage: crownmarch [--headless] [--scene NAME | --scene-file PATH] [--seconds S] [--seed N]\n"
+    "                  [--input FILE] [--bot] [--report FILE] [--prefs PATH | --memory-prefs]\n"
+    "                  [--assets DIR] [--window WxH]\n";
+
+struct CommandLine {
+    crown::RunOptions options;
+    bool headless = false;
+    bool help = false;
+};
+
+bool parseSeconds(std::string_view text, double& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0;
+}
+
+bool parseSeed(std::string_view text, uint64_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseSide(std::string_view text, int& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && out > 0 &&
+           out <= largestScreenSide;
+}
+
+bool parseWindow(std::string_view text, crown::Screen& out) {
+    size_t x = text.find('x');
+    return x != std::string_view::npos && parseSide(text.substr(0, x), out.width) &&
+           parseSide(text.substr(x + 1), out.height);
+}
+
+// Fills `line`; returns an error message, empty when the arguments are good.
+std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& line) {
+    auto& o = line.options;
+    bool usedPrefsFile = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            line.headless = true;
+        } else if (arg == "--bot") {
+            o.bot = true;
+        } else if (arg == "--memory-prefs") {
+            o.memoryPrefs = true;
+        } else if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--scene" || arg == "--scene-file" || arg == "--input" || arg == "--report" ||
+                   arg == "--prefs" || arg == "--assets" || arg == "--seconds" || arg == "--seed" ||
+                   arg == "--window") {
+            if (!value(text) || text.empty()) return arg + " needs a value";
+            if (arg == "--scene") o.sceneName = text;
+            if (arg == "--scene-file") o.sceneFile = text;
+            if (arg == "--input") o.inputPath = text;
+            if (arg == "--report") o.reportPath = text;
+            if (arg == "--assets") o.assetsRoot = text;
+            if (arg == "--prefs") {
+                o.prefsPath = text;
+                usedPrefsFile = true;
+            }
+            if (arg == "--seconds" && !parseSeconds(text, o.seconds))
+                return "--seconds needs a number of game seconds, 0 or more (got \"" + text + "\")";
+            if (arg == "--seed" && !parseSeed(text, o.seed))
+                return "--seed needs a whole number from 0 to 18446744073709551615 (got \"" + text + "\")";
+            if (arg == "--window" && !parseWindow(text, o.screen))
+                return "--window needs WIDTHxHEIGHT in pixels, each from 1 to " + std::to_string(largestScreenSide) +
+                       " (got \"" + text + "\")";
+        } else {
+            return "unknown argument \"" + arg + "\"";
+        }
+    }
+    if (!o.sceneName.empty() && !o.sceneFile.empty()) return "--scene and --scene-file cannot be used together";
+    if (usedPrefsFile && o.memoryPrefs) return "--prefs and --memory-prefs cannot be used together";
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    crown::registerGameComponents();
+
+    CommandLine line;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::string error = parseCommandLine(args, line); !error.empty()) {
+        std::cerr << "crownmarch: " << error << "\n" << usage;
+        return crown::exitLoadError;
+    }
+    if (line.help) {
+        std::cerr << usage;
+        return crown::exitNormal;
+    }
+    if (!line.headless) std::cerr << "crownmarch: the window build is not available yet; running headless\n";
+
+    crown::RunOptions& options = line.options;
+    if (options.assetsRoot.empty()) options.assetsRoot = crown::Assets::locateDefaultRoot(argc > 0 ? argv[0] : nullptr);
+    if (!options.memoryPrefs && options.prefsPath.empty()) options.prefsPath = crown::defaultPreferencePath();
+
+    crown::Log::addStdout();
+    return crown::runHeadless(options);
+}

@@ -1,0 +1,549 @@
+// Engine costs the game leans on every frame: ticking many components, tag lookups, spawning and destroying
+// templates, the memory of one entity, and routines. Heap traffic is counted by replacing the global
+// allocator in this executable, so a figure of zero allocations means zero.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/entity.h"
+#include "platform/core/routine.h"
+#include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/scene/assets.h"
+
+// ---- Allocation counter ---------------------------------------------------------------------------------
+
+namespace {
+
+struct AllocStats {
+    std::atomic<uint64_t> count{0};
+    std::atomic<uint64_t> bytes{0};  // as requested by the caller
+    std::atomic<int64_t> live{0};    // usable bytes currently held, malloc rounding included
+};
+AllocStats allocStats;
+
+struct AllocSnapshot {
+    uint64_t count;
+    uint64_t bytes;
+    int64_t live;
+};
+
+AllocSnapshot allocNow() {
+    return {allocStats.count.load(std::memory_order_relaxed), allocStats.bytes.load(std::memory_order_relaxed),
+            allocStats.live.load(std::memory_order_relaxed)};
+}
+
+void* noteAlloc(void* p, std::size_t size) {
+    if (!p) return nullptr;
+    allocStats.count.fetch_add(1, std::memory_order_relaxed);
+    allocStats.bytes.fetch_add(size, std::memory_order_relaxed);
+    allocStats.live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+// Kept out of line: inlined into the replaced operator delete, g++ would pair its free() with operator new
+// at every call site and warn of a mismatch.
+[[gnu::noinline]] void noteFree(void* p) {
+    if (!p) return;
+    allocStats.live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    free(p);
+}
+
+void* plainAlloc(std::size_t size) {
+    return noteAlloc(malloc(size ? size : 1), size);
+}
+
+void* alignedAlloc(std::size_t size, std::align_val_t align) {
+    auto a = static_cast<std::size_t>(align);
+    std::size_t rounded = (size + a - 1) / a * a;
+    return noteAlloc(aligned_alloc(a, rounded ? rounded : a), size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = plainAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = plainAlloc(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return plainAlloc(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return plainAlloc(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (void* p = alignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    if (void* p = alignedAlloc(size, align)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return alignedAlloc(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    return alignedAlloc(size, align);
+}
+void operator delete(void* p) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p) noexcept {
+    noteFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    noteFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    noteFree(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    noteFree(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    noteFree(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    noteFree(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    noteFree(p);
+}
+
+// ---- Bench components -----------------------------------------------------------------------------------
+
+// The cheapest component that still ticks: what the frame loop costs on its own.
+class BenchTicker : public crown::Component {
+    CROWN_COMPONENT(BenchTicker)
+public:
+    float rate = 1;
+    float elapsed = 0;
+    void update() override { elapsed += rate * world().time.deltaTime; }
+};
+
+void BenchTicker::declare(crown::ClassBuilder<BenchTicker>& b) {
+    b.field("rate", &BenchTicker::rate);
+}
+
+class RoutineProbe : public crown::Component {
+    CROWN_COMPONENT(RoutineProbe)
+public:
+    int32_t finished = 0;
+    crown::Routine waitOneFrame() {
+        co_await crown::nextFrame();
+        ++finished;
+    }
+};
+
+void RoutineProbe::declare(crown::ClassBuilder<RoutineProbe>& b) {
+    b.field("finished", &RoutineProbe::finished);
+}
+
+namespace {
+
+constexpr float frameSeconds = 1.0f / 60;
+constexpr int crowdSize = 10000;
+constexpr int tagCount = 10;
+constexpr int warmUpFrames = 5;
+
+void registerBenchComponents() {
+    crown::classOf<BenchTicker>();
+    crown::classOf<RoutineProbe>();
+}
+
+std::string tagName(int i) {
+    return "tag" + std::to_string(i % tagCount);
+}
+
+// A throwaway assets folder holding one small template: a root with a ticker and two children.
+class FixtureAssets {
+public:
+    FixtureAssets() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "crown-engine-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        folder = pattern;
+        std::filesystem::create_directories(folder + "/scenes");
+        std::filesystem::create_directories(folder + "/templates");
+        write("scenes/build.json", R"({"scenes": []})");
+        write("templates/probe.json", R"({"entities": [
+  {"id": "root", "name": "Probe", "tag": "Probe",
+   "components": [{"type": "BenchTicker", "fields": {"rate": 2}}],
+   "children": [
+     {"id": "left", "name": "Left", "position": [-1, 0, 0]},
+     {"id": "right", "name": "Right", "position": [1, 0, 0]}
+   ]}
+]})");
+    }
+    ~FixtureAssets() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+
+    bool ok() const { return !folder.empty(); }
+    std::string folder;
+
+private:
+    void write(const std::string& relative, const char* text) {
+        std::ofstream out(folder + "/" + relative);
+        out << text;
+        if (!out) folder.clear();
+    }
+};
+
+constexpr int entitiesPerProbe = 3;
+
+// ---- 1. One frame ---------------------------------------------------------------------------------------
+
+void frameTenThousandTickers(benchmark::State& state) {
+    FixtureAssets fixture;
+    crown::Assets assets(fixture.folder);
+    crown::World world(assets);
+    std::vector<BenchTicker*> tickers;
+    for (int i = 0; i < crowdSize; ++i) tickers.push_back(world.createEntity("Soldier")->add<BenchTicker>());
+    for (int i = 0; i < warmUpFrames; ++i) world.runFrame(frameSeconds);
+
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) world.runFrame(frameSeconds);
+    AllocSnapshot after = allocNow();
+
+    float expected = frameSeconds * static_cast<float>(warmUpFrames + state.iterations());
+    if (std::abs(tickers.front()->elapsed - expected) > expected * 1e-3f + 1e-4f)
+        return state.SkipWithError("the tickers did not tick once per frame");
+    state.counters["entities"] = crowdSize;
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(frameTenThousandTickers)->Unit(benchmark::kMicrosecond);
+
+// ---- 2. Tag lookup --------------------------------------------------------------------------------------
+
+struct TaggedCrowd {
+    TaggedCrowd() : assets(fixture.folder), world(assets) {
+        for (int i = 0; i < crowdSize; ++i) world.createEntity("Soldier")->setTag(tagName(i));
+        for (int i = 0; i < tagCount; ++i) tags.push_back(tagName(i));
+        world.runFrame(frameSeconds);
+    }
+    FixtureAssets fixture;
+    crown::Assets assets;
+    crown::World world;
+    std::vector<std::string> tags;
+};
+
+void findWithTag(benchmark::State& state) {
+    TaggedCrowd crowd;
+    size_t next = 0;
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(crowd.world.findWithTag(crowd.tags[next]));
+        next = next + 1 == crowd.tags.size() ? 0 : next + 1;
+    }
+    AllocSnapshot after = allocNow();
+    state.counters["allocsPerCall"] =
+        static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(findWithTag)->Unit(benchmark::kNanosecond);
+
+void findAllWithTagReused(benchmark::State& state) {
+    TaggedCrowd crowd;
+    std::vector<crown::Entity*> found;
+    size_t next = 0;
+    crowd.world.findAllWithTag(crowd.tags[0], found);  // the vector reaches its working size once
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        crowd.world.findAllWithTag(crowd.tags[next], found);
+        benchmark::DoNotOptimize(found.data());
+        next = next + 1 == crowd.tags.size() ? 0 : next + 1;
+    }
+    AllocSnapshot after = allocNow();
+    if (found.size() != crowdSize / tagCount) return state.SkipWithError("wrong number of tagged entities found");
+    state.counters["found"] = static_cast<double>(found.size());
+    state.counters["allocsPerCall"] =
+        static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(findAllWithTagReused)->Unit(benchmark::kMicrosecond);
+
+// ---- 3. Spawn and destroy -------------------------------------------------------------------------------
+
+struct SpawnBench {
+    // One batch spawned and cleaned up first, so the world's lists have their working size.
+    SpawnBench() : assets(fixture.folder), world(assets) {
+        probe.name = "probe";
+        std::vector<crown::Entity*> warm;
+        for (int i = 0; i < 100; ++i) warm.push_back(world.spawn(probe, {}, {}));
+        for (crown::Entity* e : warm) world.destroy(e);
+        world.runFrame(frameSeconds);
+    }
+    FixtureAssets fixture;
+    crown::Assets assets;
+    crown::World world;
+    crown::TemplateRef probe;
+};
+
+void setPerEntity(benchmark::State& state, double entitiesPerIteration, const AllocSnapshot& before,
+                  const AllocSnapshot& after) {
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entitiesPerIteration));
+    state.counters["perEntity"] = benchmark::Counter(
+        entitiesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocsPerEntity"] = static_cast<double>(after.count - before.count) /
+                                        (static_cast<double>(state.iterations()) * entitiesPerIteration);
+}
+
+// The whole life of one short-lived spawn, the way a projectile or a hit effect lives.
+void spawnDestroyFrame(benchmark::State& state) {
+    SpawnBench b;
+    crown::Entity* first = b.fixture.ok() ? b.world.spawn(b.probe, {}, {}) : nullptr;
+    if (!first) return state.SkipWithError("the probe template did not spawn");
+    b.world.destroy(first);
+    b.world.runFrame(frameSeconds);
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        crown::Entity* e = b.world.spawn(b.probe, {1, 0, 1}, crown::Quat::identity());
+        b.world.destroy(e);
+        b.world.runFrame(frameSeconds);
+    }
+    AllocSnapshot after = allocNow();
+    if (b.world.entityCount() != 0) return state.SkipWithError("destroyed probes are still counted");
+    setPerEntity(state, entitiesPerProbe, before, after);
+}
+BENCHMARK(spawnDestroyFrame)->Unit(benchmark::kMicrosecond);
+
+constexpr int probesPerBatch = 100;
+
+void spawnOnly(benchmark::State& state) {
+    SpawnBench b;
+    std::vector<crown::Entity*> spawned;
+    spawned.reserve(probesPerBatch);
+    uint64_t untimedAllocs = 0;
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        for (int i = 0; i < probesPerBatch; ++i) spawned.push_back(b.world.spawn(b.probe, {1, 0, 1}, {}));
+        state.PauseTiming();
+        uint64_t mark = allocNow().count;
+        for (crown::Entity* e : spawned) b.world.destroy(e);
+        spawned.clear();
+        b.world.runFrame(frameSeconds);
+        untimedAllocs += allocNow().count - mark;
+        state.ResumeTiming();
+    }
+    AllocSnapshot after = allocNow();
+    after.count -= untimedAllocs;
+    setPerEntity(state, probesPerBatch * entitiesPerProbe, before, after);
+}
+BENCHMARK(spawnOnly)->Unit(benchmark::kMicrosecond);
+
+// Destroying marks the probes at once; their memory goes in the end-of-frame cleanup, which is timed here.
+void destroyAndCleanup(benchmark::State& state) {
+    SpawnBench b;
+    std::vector<crown::Entity*> spawned;
+    spawned.reserve(probesPerBatch);
+    uint64_t untimedAllocs = 0;
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        uint64_t mark = allocNow().count;
+        for (int i = 0; i < probesPerBatch; ++i) spawned.push_back(b.world.spawn(b.probe, {1, 0, 1}, {}));
+        untimedAllocs += allocNow().count - mark;
+        state.ResumeTiming();
+        for (crown::Entity* e : spawned) b.world.destroy(e);
+        b.world.runFrame(frameSeconds);
+        spawned.clear();
+    }
+    AllocSnapshot after = allocNow();
+    after.count -= untimedAllocs;
+    setPerEntity(state, probesPerBatch * entitiesPerProbe, before, after);
+}
+BENCHMARK(destroyAndCleanup)->Unit(benchmark::kMicrosecond);
+
+// ---- 5. Routines ----------------------------------------------------------------------------------------
+
+// Starts `range(0)` routines that wait one frame, then runs that frame; the batch spreads the frame's own cost.
+void routineWaitOneFrame(benchmark::State& state) {
+    FixtureAssets fixture;
+    crown::Assets assets(fixture.folder);
+    crown::World world(assets);
+    auto* probe = world.createEntity("Herald")->add<RoutineProbe>();
+    const int batch = static_cast<int>(state.range(0));
+    for (int f = 0; f < warmUpFrames; ++f) {
+        for (int i = 0; i < batch; ++i) probe->startRoutine(probe->waitOneFrame());
+        world.runFrame(frameSeconds);
+    }
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i) probe->startRoutine(probe->waitOneFrame());
+        world.runFrame(frameSeconds);
+    }
+    AllocSnapshot after = allocNow();
+    if (probe->finished != batch * (warmUpFrames + state.iterations()) || world.liveRoutineCount() != 0)
+        return state.SkipWithError("routines did not end after one frame");
+    double runs = static_cast<double>(state.iterations()) * batch;
+    state.counters["perRun"] =
+        benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocsPerRun"] = static_cast<double>(after.count - before.count) / runs;
+}
+BENCHMARK(routineWaitOneFrame)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// ---- 4. Entity memory -----------------------------------------------------------------------------------
+
+struct EntityMemory {
+    double bytesPerEntity = 0;  // requested through operator new, averaged, world list growth included
+    double blocksPerEntity = 0;
+    double liveBytesPerEntity = 0;  // what stays held afterwards, malloc rounding included
+    uint64_t typicalBytes = 0;      // the most common single-entity figure: the entity's own blocks
+    uint64_t typicalBlocks = 0;
+};
+
+EntityMemory measureEntityMemory() {
+    FixtureAssets fixture;
+    crown::Assets assets(fixture.folder);
+    crown::World world(assets);
+    std::map<std::pair<uint64_t, uint64_t>, int> seen;
+    AllocSnapshot before = allocNow();
+    for (int i = 0; i < crowdSize; ++i) {
+        AllocSnapshot a = allocNow();
+        world.createEntity("Soldier")->add<BenchTicker>();
+        AllocSnapshot b = allocNow();
+        ++seen[{b.bytes - a.bytes, b.count - a.count}];
+    }
+    AllocSnapshot after = allocNow();
+    EntityMemory m;
+    m.bytesPerEntity = static_cast<double>(after.bytes - before.bytes) / crowdSize;
+    m.blocksPerEntity = static_cast<double>(after.count - before.count) / crowdSize;
+    m.liveBytesPerEntity = static_cast<double>(after.live - before.live) / crowdSize;
+    int best = 0;
+    for (auto& [key, times] : seen)
+        if (times > best) {
+            best = times;
+            m.typicalBytes = key.first;
+            m.typicalBlocks = key.second;
+        }
+    return m;
+}
+
+// ---- Summary --------------------------------------------------------------------------------------------
+
+// Shows the usual console table and keeps each run for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    using benchmark::ConsoleReporter::ConsoleReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) kept[r.benchmark_name()] = r;
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+
+    const Run* find(const std::string& name) const {
+        auto it = kept.find(name);
+        return it == kept.end() ? nullptr : &it->second;
+    }
+    // Real time per iteration in nanoseconds.
+    double nanos(const Run& r) const {
+        return r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+    double counter(const Run& r, const std::string& name) const {
+        auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0 : it->second.value;
+    }
+
+private:
+    std::map<std::string, Run> kept;
+};
+
+// One line per figure: label, value, unit, then the target and whether it was met when there is one.
+void line(const char* label, double value, const char* unit, const char* target = nullptr, bool met = true) {
+    if (target)
+        std::printf("  %-36s %10.2f %-22s target %-10s %s\n", label, value, unit, target, met ? "ok" : "MISSED");
+    else
+        std::printf("  %-36s %10.2f %s\n", label, value, unit);
+}
+
+void printSummary(const SummaryReporter& rep, const EntityMemory& mem) {
+    const double batchEntities = probesPerBatch * entitiesPerProbe;
+    std::printf("\n---- engine figures (real time, one core) ----------------------------------------------------\n");
+    if (auto* r = rep.find("frameTenThousandTickers")) {
+        double us = rep.nanos(*r) / 1e3;
+        double allocs = rep.counter(*r, "allocsPerFrame");
+        line("frame, 10000 ticking entities", us, "us", "< 1000 us", us < 1000);
+        line("  heap allocations per frame", allocs, "", "0", allocs == 0);
+    }
+    if (auto* r = rep.find("findWithTag")) {
+        line("findWithTag, 10 tags of 1000", rep.nanos(*r), "ns per call");
+        line("  heap allocations per call", rep.counter(*r, "allocsPerCall"), "");
+    }
+    if (auto* r = rep.find("findAllWithTagReused")) {
+        line("findAllWithTag, reused vector", rep.nanos(*r), "ns per call, 1000 found");
+        line("  heap allocations per call", rep.counter(*r, "allocsPerCall"), "");
+    }
+    if (auto* r = rep.find("spawnDestroyFrame")) {
+        line("spawn + destroy + frame", rep.nanos(*r) / entitiesPerProbe, "ns per entity");
+        line("  heap allocations per entity", rep.counter(*r, "allocsPerEntity"), "");
+    }
+    if (auto* r = rep.find("spawnOnly")) {
+        line("spawn alone", rep.nanos(*r) / batchEntities, "ns per entity");
+        line("  heap allocations per entity", rep.counter(*r, "allocsPerEntity"), "");
+    }
+    if (auto* r = rep.find("destroyAndCleanup")) {
+        line("destroy + end-of-frame cleanup", rep.nanos(*r) / batchEntities, "ns per entity");
+        line("  heap allocations per entity", rep.counter(*r, "allocsPerEntity"), "");
+    }
+    for (int batch : {1, 100}) {
+        auto* r = rep.find("routineWaitOneFrame/" + std::to_string(batch));
+        if (!r) continue;
+        double allocs = rep.counter(*r, "allocsPerRun");
+        std::string label = "routine waiting one frame, x" + std::to_string(batch);
+        line(label.c_str(), rep.nanos(*r) / batch, "ns per run");
+        line("  heap allocations per run", allocs, "", "0", allocs == 0);
+    }
+    line("entity + one component, average", mem.bytesPerEntity, "bytes", "< 512", mem.bytesPerEntity < 512);
+    line("  of which its own blocks", static_cast<double>(mem.typicalBytes), "bytes");
+    line("  held, malloc rounding included", mem.liveBytesPerEntity, "bytes");
+    line("  heap blocks per entity", mem.blocksPerEntity, "");
+    line("  sizeof(Entity), counted above", static_cast<double>(sizeof(crown::Entity)), "bytes");
+    line("  sizeof(BenchTicker), counted above", static_cast<double>(sizeof(BenchTicker)), "bytes");
+    std::printf("entity with one component: %.0f bytes\n", mem.bytesPerEntity);
+    std::printf("----------------------------------------------------------------------------------------------\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    crown::Log::addStderr();
+    registerBenchComponents();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                   : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    EntityMemory memory = measureEntityMemory();
+    printSummary(reporter, memory);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,461 @@
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "platform/core/entity.h"
+#include "platform/core/world.h"
+
+namespace crown {
+namespace {
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+// Below this a scale or a direction component counts as zero.
+constexpr float tiny = 1e-12f;
+
+float& at(Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+Vec3 absolute(Vec3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+Vec3 componentMin(Vec3 a, Vec3 b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+Vec3 componentMax(Vec3 a, Vec3 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+float largest(Vec3 v) {
+    return std::max({v.x, v.y, v.z});
+}
+Vec3 unitAxis(int axis) {
+    return axis == 0 ? Vec3::right() : axis == 1 ? Vec3::up() : Vec3::forward();
+}
+
+// Where a collider's entity is in the world: the shapes are described in this frame.
+struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+    Vec3 toWorld(Vec3 local) const { return position + rotation * crown::scale(local, scale); }
+};
+
+Placement placementOf(const Collider& c) {
+    const Entity& e = c.entity();
+    return {e.position(), e.rotation().normalized(), e.lossyScale()};
+}
+
+// Ray casts measure distance in world units, so the direction is made unit length first.
+bool unitRay(const Ray& in, Ray& out) {
+    out.origin = in.origin;
+    out.direction = in.direction.normalized();
+    return out.direction.sqrLength() > 0;
+}
+
+void fillHit(const Collider& c, const Ray& ray, float distance, Vec3 normal, RaycastHit& hit) {
+    hit.entity = &c.entity();
+    hit.collider = const_cast<Collider*>(&c);
+    hit.distance = distance;
+    hit.point = ray.point(distance);
+    hit.normal = normal;
+}
+
+// The entry distance of a ray starting outside the sphere; false when it starts inside or misses.
+bool enterSphere(const Ray& ray, Vec3 centre, float radius, float& distance) {
+    Vec3 oc = ray.origin - centre;
+    float b = dot(oc, ray.direction);
+    float c = oc.sqrLength() - radius * radius;
+    if (c < 0) return false;
+    float disc = b * b - c;
+    if (disc < 0) return false;
+    distance = -b - std::sqrt(disc);
+    return distance >= 0;
+}
+
+float sqrDistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    Vec3 ab = b - a;
+    float len = ab.sqrLength();
+    float t = len > tiny ? std::clamp(dot(p - a, ab) / len, 0.0f, 1.0f) : 0.0f;
+    return (p - (a + ab * t)).sqrLength();
+}
+
+bool boundsOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
+    // Touching counts, so a flat plane can overlap anything lying on it.
+    return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
+           bMin.z <= aMax.z;
+}
+
+// isTrigger and center live in the base, but each class's builder wants members of its own class.
+template <class T>
+void declareColliderFields(ClassBuilder<T>& b) {
+    b.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger))
+        .field("center", static_cast<Vec3 T::*>(&Collider::center));
+}
+
+// A capsule's segment and radius in world space.
+struct CapsuleShape {
+    Vec3 bottom, top;
+    float radius;
+};
+
+CapsuleShape capsuleShape(const CapsuleCollider& c) {
+    Placement p = placementOf(c);
+    int axis = c.direction >= 0 && c.direction <= 2 ? c.direction : 1;
+    Vec3 s = absolute(p.scale);
+    float radial = std::max(at(s, (axis + 1) % 3), at(s, (axis + 2) % 3));
+    float radius = c.radius * radial;
+    float half = std::max(0.0f, c.height * at(s, axis) * 0.5f - radius);
+    Vec3 centre = p.toWorld(c.center);
+    Vec3 dir = p.rotation * unitAxis(axis);
+    return {centre - dir * half, centre + dir * half, radius};
+}
+
+}  // namespace
+
+// ---- Declarations ---------------------------------------------------------------------------------------
+
+void BoxCollider::declare(ClassBuilder<BoxCollider>& b) {
+    declareColliderFields(b);
+    b.field("size", &BoxCollider::size);
+}
+
+void SphereCollider::declare(ClassBuilder<SphereCollider>& b) {
+    declareColliderFields(b);
+    b.field("radius", &SphereCollider::radius);
+}
+
+void CapsuleCollider::declare(ClassBuilder<CapsuleCollider>& b) {
+    declareColliderFields(b);
+    b.field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction);
+}
+
+void PlaneCollider::declare(ClassBuilder<PlaneCollider>& b) {
+    declareColliderFields(b);
+    b.field("size", &PlaneCollider::size);
+}
+
+void Rigidbody::declare(ClassBuilder<Rigidbody>& b) {
+    b.field("velocity", &Rigidbody::velocity)
+        .field("mass", &Rigidbody::mass)
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("isKinematic", &Rigidbody::isKinematic);
+}
+
+void registerPhysicsComponents() {
+    classOf<BoxCollider>();
+    classOf<SphereCollider>();
+    classOf<CapsuleCollider>();
+    classOf<PlaneCollider>();
+    classOf<Rigidbody>();
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------------------------
+
+void Collider::awake() {
+    world().adoptColliders(this, true);
+}
+
+void Collider::onDestroy() {
+    world().adoptColliders(this, false);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (const Entity* e = &entity(); e; e = e->parent())
+        if (Rigidbody* body = e->get<Rigidbody>()) return body;
+    return nullptr;
+}
+
+void Rigidbody::awake() {
+    world().physics().adoptBody(this, true);
+}
+
+void Rigidbody::onDestroy() {
+    world().physics().adoptBody(this, false);
+}
+
+// ---- Ray casts ------------------------------------------------------------------------------------------
+
+bool BoxCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    Placement p = placementOf(*this);
+    Vec3 s = p.scale;
+    if (std::fabs(s.x) < tiny || std::fabs(s.y) < tiny || std::fabs(s.z) < tiny) return false;
+    // In the box's local space the ray keeps its parameter, so distances stay in world units.
+    Quat toLocal = p.rotation.inverse();
+    Vec3 o = toLocal * (ray.origin - p.position);
+    Vec3 d = toLocal * ray.direction;
+    o = {o.x / s.x, o.y / s.y, o.z / s.z};
+    d = {d.x / s.x, d.y / s.y, d.z / s.z};
+    Vec3 half = absolute(size) * 0.5f;
+    Vec3 lo = center - half, hi = center + half;
+
+    float near = -infinity, far = infinity;
+    int entryAxis = -1;
+    float entrySign = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        float oi = at(o, axis), di = at(d, axis), loi = at(lo, axis), hii = at(hi, axis);
+        if (std::fabs(di) < tiny) {
+            if (oi < loi || oi > hii) return false;
+            continue;
+        }
+        float t1 = (loi - oi) / di, t2 = (hii - oi) / di;
+        float sign = -1;  // entering through the low face
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            sign = 1;
+        }
+        if (t1 > near) {
+            near = t1;
+            entryAxis = axis;
+            entrySign = sign;
+        }
+        far = std::min(far, t2);
+        if (near > far) return false;
+    }
+    // A negative entry means the ray starts inside (or the box is behind it).
+    if (entryAxis < 0 || near < 0 || near > maxDistance) return false;
+    Vec3 localNormal;
+    at(localNormal, entryAxis) = entrySign / at(s, entryAxis);
+    Vec3 normal = (p.rotation * localNormal).normalized();
+    if (dot(normal, ray.direction) > 0) normal = -normal;
+    fillHit(*this, ray, near, normal, hit);
+    return true;
+}
+
+bool SphereCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    Placement p = placementOf(*this);
+    Vec3 centre = p.toWorld(center);
+    float r = radius * largest(absolute(p.scale));
+    float t;
+    if (r <= 0 || !enterSphere(ray, centre, r, t) || t > maxDistance) return false;
+    fillHit(*this, ray, t, (ray.point(t) - centre).normalized(), hit);
+    return true;
+}
+
+bool CapsuleCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    CapsuleShape shape = capsuleShape(*this);
+    float r = shape.radius;
+    if (r <= 0 || sqrDistanceToSegment(ray.origin, shape.bottom, shape.top) < r * r) return false;
+
+    // The capsule is the union of a side tube and two end spheres; from outside, its first hit is the
+    // nearest first hit of the parts.
+    float best = infinity;
+    Vec3 normal;
+    Vec3 axis = shape.top - shape.bottom;
+    float length = axis.length();
+    if (length > tiny) {
+        axis = axis / length;
+        Vec3 oc = ray.origin - shape.bottom;
+        Vec3 dPerp = ray.direction - axis * dot(ray.direction, axis);
+        Vec3 oPerp = oc - axis * dot(oc, axis);
+        float a = dPerp.sqrLength(), b = dot(dPerp, oPerp), c = oPerp.sqrLength() - r * r;
+        float disc = b * b - a * c;
+        if (a > tiny && disc >= 0) {
+            float t = (-b - std::sqrt(disc)) / a;
+            float along = dot(oc + ray.direction * t, axis);
+            if (t >= 0 && along >= 0 && along <= length) {
+                best = t;
+                normal = (ray.point(t) - (shape.bottom + axis * along)).normalized();
+            }
+        }
+    }
+    for (Vec3 end : {shape.bottom, shape.top}) {
+        float t;
+        if (enterSphere(ray, end, r, t) && t < best) {
+            best = t;
+            normal = (ray.point(t) - end).normalized();
+        }
+    }
+    if (best > maxDistance) return false;
+    fillHit(*this, ray, best, normal, hit);
+    return true;
+}
+
+bool PlaneCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    Placement p = placementOf(*this);
+    Vec3 centre = p.toWorld(center);
+    Vec3 up = p.rotation * Vec3::up();
+    float facing = dot(ray.direction, up);
+    if (std::fabs(facing) < tiny) return false;
+    float t = dot(centre - ray.origin, up) / facing;
+    if (t < 0 || t > maxDistance) return false;
+    Vec3 offset = ray.point(t) - centre;
+    float halfWidth = std::fabs(size.x * p.scale.x) * 0.5f;
+    float halfDepth = std::fabs(size.y * p.scale.z) * 0.5f;
+    if (std::fabs(dot(offset, p.rotation * Vec3::right())) > halfWidth ||
+        std::fabs(dot(offset, p.rotation * Vec3::forward())) > halfDepth)
+        return false;
+    fillHit(*this, ray, t, facing > 0 ? -up : up, hit);
+    return true;
+}
+
+// ---- Bounds ---------------------------------------------------------------------------------------------
+
+void BoxCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
+    Placement p = placementOf(*this);
+    Vec3 half = crown::scale(absolute(size) * 0.5f, p.scale);
+    Vec3 extent = absolute(p.rotation * Vec3{half.x, 0, 0}) + absolute(p.rotation * Vec3{0, half.y, 0}) +
+                  absolute(p.rotation * Vec3{0, 0, half.z});
+    Vec3 centre = p.toWorld(center);
+    minOut = centre - extent;
+    maxOut = centre + extent;
+}
+
+void SphereCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
+    Placement p = placementOf(*this);
+    Vec3 centre = p.toWorld(center);
+    float r = std::fabs(radius) * largest(absolute(p.scale));
+    minOut = centre - Vec3{r, r, r};
+    maxOut = centre + Vec3{r, r, r};
+}
+
+void CapsuleCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
+    CapsuleShape shape = capsuleShape(*this);
+    float r = std::fabs(shape.radius);
+    minOut = componentMin(shape.bottom, shape.top) - Vec3{r, r, r};
+    maxOut = componentMax(shape.bottom, shape.top) + Vec3{r, r, r};
+}
+
+void PlaneCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
+    Placement p = placementOf(*this);
+    Vec3 extent = absolute(p.rotation * Vec3{size.x * p.scale.x * 0.5f, 0, 0}) +
+                  absolute(p.rotation * Vec3{0, 0, size.y * p.scale.z * 0.5f});
+    Vec3 centre = p.toWorld(center);
+    minOut = centre - extent;
+    maxOut = centre + extent;
+}
+
+// ---- The system -----------------------------------------------------------------------------------------
+
+bool PhysicsSystem::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    bool found = false;
+    float limit = maxDistance;
+    RaycastHit candidate;
+    for (const Collider* c : world.colliders()) {
+        if (!c->isActiveAndEnabled()) continue;
+        // The shrinking limit lets shapes behind the best hit give up early; ties keep the first collider.
+        if (c->raycast(ray, limit, candidate) && (!found || candidate.distance < hit.distance)) {
+            hit = candidate;
+            limit = candidate.distance;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void PhysicsSystem::adoptBody(Rigidbody* body, bool add) {
+    if (!add) {
+        std::erase(bodies, body);
+    } else if (std::find(bodies.begin(), bodies.end(), body) == bodies.end()) {
+        bodies.push_back(body);
+    }
+}
+
+void PhysicsSystem::step(float seconds) {
+    integrateBodies(seconds);
+    findOverlaps();
+    sendTriggerEnters();
+}
+
+void PhysicsSystem::integrateBodies(float seconds) {
+    for (Rigidbody* body : bodies) {
+        Vec3 force = body->pendingForce;
+        body->pendingForce = Vec3::zero();
+        if (body->isKinematic || !body->isActiveAndEnabled()) continue;
+        Vec3 acceleration = body->useGravity ? gravity : Vec3::zero();
+        if (body->mass > 0) acceleration += force / body->mass;
+        body->velocity += acceleration * seconds;
+        Entity& e = body->entity();
+        e.setPosition(e.position() + body->velocity * seconds);
+    }
+}
+
+void PhysicsSystem::findOverlaps() {
+    candidates.clear();
+    for (Collider* c : world.colliders()) {
+        if (!c->isActiveAndEnabled()) continue;
+        Candidate& k = candidates.emplace_back();
+        k.collider = c;
+        k.body = c->attachedRigidbody();
+        c->worldBounds(k.min, k.max);
+    }
+
+    std::less<const void*> before;
+    auto keyOf = [&](const Collider* a, const Collider* b) { return before(a, b) ? Key{a, b} : Key{b, a}; };
+    auto keyBefore = [&](const Key& x, const Key& y) { return x.a != y.a ? before(x.a, y.a) : before(x.b, y.b); };
+    // Pairs whose collider was destroyed read empty here and drop out.
+    previous.clear();
+    for (const Pair& pair : overlapping)
+        if (pair.a && pair.b) previous.push_back(keyOf(pair.a.get(), pair.b.get()));
+    std::sort(previous.begin(), previous.end(), keyBefore);
+
+    overlapping.clear();
+    entered.clear();
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& a = candidates[i];
+        for (size_t j = i + 1; j < candidates.size(); ++j) {
+            const Candidate& b = candidates[j];
+            if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
+            // Only something with a rigid body sets a trigger off, and never against its own body.
+            if ((!a.body && !b.body) || a.body == b.body) continue;
+            if (&a.collider->entity() == &b.collider->entity()) continue;
+            if (!boundsOverlap(a.min, a.max, b.min, b.max)) continue;
+            overlapping.push_back({Ref<Collider>(a.collider), Ref<Collider>(b.collider)});
+            if (!std::binary_search(previous.begin(), previous.end(), keyOf(a.collider, b.collider), keyBefore))
+                entered.push_back({Ref<Collider>(a.collider), Ref<Collider>(b.collider)});
+        }
+    }
+}
+
+namespace {
+
+void notifyEntity(Entity& e, Collider& other) {
+    // Index loop with a fixed count: a handler may add components, which can move the list.
+    size_t count = e.components().size();
+    for (size_t i = 0; i < count && i < e.components().size(); ++i) {
+        if (!e.activeInHierarchy()) return;
+        Component* c = e.components()[i].get();
+        if (c->isDestroyed() || !(c->componentClass().hooks & hookTrigger)) continue;
+        c->onTriggerEnter(other);
+    }
+}
+
+// Tells the receiver's entity, and the entity of its rigid body when that is an ancestor.
+void notifyTriggerEnter(Collider& receiver, Collider& other) {
+    if (!receiver.isActiveAndEnabled()) return;
+    Entity& own = receiver.entity();
+    Rigidbody* body = receiver.attachedRigidbody();
+    Ref<Entity> bodyEntity(body && &body->entity() != &own ? &body->entity() : nullptr);
+    notifyEntity(own, other);
+    if (bodyEntity && receiver.isActiveAndEnabled()) notifyEntity(*bodyEntity, other);
+}
+
+}  // namespace
+
+void PhysicsSystem::sendTriggerEnters() {
+    // Handlers may destroy either side; each call first checks that its receiver still exists. A destroyed
+    // collider's memory lasts until the end of the frame, so it can still be handed over as the other side.
+    for (const Pair& pair : entered) {
+        Collider* a = pair.a.get();
+        Collider* b = pair.b.get();
+        if (!a || !b) continue;
+        notifyTriggerEnter(*a, *b);
+        if (pair.b) notifyTriggerEnter(*b, *a);
+    }
+    entered.clear();
+}
+
+}  // namespace crown

@@ -1,0 +1,49 @@
+#pragma once
+// The production preference store: one SQLite file per user, shared safely by several game processes.
+#include <memory>
+#include <string>
+
+#include "platform/prefs/preferenceStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace crown {
+
+// Used from one thread; other processes may use the same file at the same time. A write that cannot be
+// saved (disk full, file locked for too long) is logged and the game goes on.
+class SqlitePreferenceStore final : public PreferenceStore {
+public:
+    // Never fails. Creates the folder and the file when missing. A file that is damaged, not SQLite, or
+    // holds someone else's schema is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" (with its companions) and
+    // a fresh store takes its place. When the file cannot be used at all the result is an in-memory store.
+    // Each of those cases writes one log line.
+    static std::unique_ptr<PreferenceStore> open(const std::string& path);
+
+    ~SqlitePreferenceStore() override;
+
+    // Rows whose type this build does not know are treated as absent.
+    bool hasKey(std::string_view key) const override;
+    void deleteKey(std::string_view key) override;
+    void deleteAll() override;
+
+protected:
+    std::optional<PreferenceValue> read(std::string_view key) const override;
+    // Durable when it returns: each write is its own fully synced transaction.
+    void write(std::string_view key, PreferenceValue value) override;
+
+private:
+    SqlitePreferenceStore(std::string path, sqlite3* db);
+    bool prepareStatements();
+    // `key` is only for the log line; none means every key.
+    void runWrite(sqlite3_stmt* statement, const char* verb, std::optional<std::string_view> key);
+
+    std::string path;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* selectStatement = nullptr;
+    sqlite3_stmt* upsertStatement = nullptr;
+    sqlite3_stmt* deleteStatement = nullptr;
+    sqlite3_stmt* deleteAllStatement = nullptr;
+};
+
+}  // namespace crown
