@@ -60,6 +60,8 @@ private:
     bool started = false;
     bool destroyed = false;
     bool startQueued = false;
+    // Made by a loader that wakes it once its fields are set: activating its entity before then must not.
+    bool wakeDeferred = false;
 };
 
 template <class T>

@@ -122,6 +122,7 @@ Component* Entity::addComponent(const ComponentClass& cls, bool wake) {
     componentList.push_back(cls.create());
     Component* c = componentList.back().get();
     c->owner = this;
+    c->wakeDeferred = !wake;
     if (wake) home->wakeComponent(c);
     return c;
 }

@@ -1,6 +1,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log/log.h"
 #include "platform/core/platformComponents.h"
@@ -176,6 +177,7 @@ void World::destroyComponent(Component* c) {
     cancelInvoke(c, {});
     c->detachRefs();
     listsHaveHoles = true;
+    if (!c->owner->destroyedFlag) componentHoles.emplace_back(c->owner);
 }
 
 void World::markDestroyed(Entity* e) {
@@ -259,6 +261,7 @@ void World::adoptColliders(Collider* c, bool add) {
 void World::registerComponent(Component* c) { (void)c; }
 
 void World::wakeComponent(Component* c) {
+    c->wakeDeferred = false;
     if (c->awoken || c->destroyed || !c->owner->activeHierarchy) return;
     c->awoken = true;
     c->awake();
@@ -270,7 +273,8 @@ void World::wakeComponent(Component* c) {
 
 void World::onActivated(Entity* e) {
     if (!e->activeHierarchy) return;
-    for (auto& c : e->componentList) wakeComponent(c.get());
+    for (auto& c : e->componentList)
+        if (!c->wakeDeferred) wakeComponent(c.get());
     for (Entity* child : e->childList) onActivated(child);
 }
 
@@ -291,6 +295,11 @@ RoutineHandle World::startRoutine(Component* owner, Routine routine) {
     RoutineEntry entry{h, owner, nextRoutineId++, WaitKind::None, 0, time.frameCount, false, false};
     RoutineHandle handle{entry.id};
     resume(entry);
+    // Until it is listed nothing can stop this run, so its first stretch ending its own component ends it here.
+    if (entry.handle && (owner->destroyed || !owner->owner->activeHierarchy)) {
+        entry.handle.destroy();
+        entry.handle = {};
+    }
     if (entry.handle) (resumingRoutines ? newRoutines : routines).push_back(entry);
     return handle;
 }
@@ -398,7 +407,17 @@ void World::runInvokes() {
                 invokes[i].cancelled = true;
                 break;
             }
-            if (!inv.owner->owner->activeHierarchy || time.time + timeEpsilon < inv.nextAt) break;
+            if (time.time + timeEpsilon < inv.nextAt) break;
+            if (!inv.owner->owner->activeHierarchy) {
+                // Calls that fall due while the entity is inactive are skipped, not saved up for later.
+                if (inv.period <= 0) {
+                    invokes[i].cancelled = true;
+                } else {
+                    double missed = std::floor((time.time + timeEpsilon - inv.nextAt) / inv.period) + 1;
+                    invokes[i].nextAt += missed * inv.period;
+                }
+                break;
+            }
             if (inv.period > 0)
                 invokes[i].nextAt += inv.period;
             else
@@ -440,6 +459,10 @@ void World::compactLists() {
     std::erase_if(invokes, [](const InvokeEntry& inv) { return inv.owner->destroyed; });
     reapRoutines();
     listsHaveHoles = false;
+    // Components destroyed on entities that live on leave their entity's list now.
+    for (auto& owner : componentHoles)
+        if (owner) std::erase_if(owner->componentList, [](const std::unique_ptr<Component>& c) { return c->destroyed; });
+    componentHoles.clear();
     if (!entitiesHaveHoles) return;
     for (auto& [tag, members] : tags) std::erase_if(members, [](Entity* e) { return e->destroyedFlag; });
     for (auto& e : entities) {
@@ -522,8 +545,7 @@ void World::loadPendingScene() {
 void World::unloadScene() {
     for (auto& e : entities)
         if (!e->destroyedFlag && !e->parentEntity && !e->persistent) markDestroyed(e.get());
-    delayedDestroys.clear();
-    endOfFrameDestroys.clear();
+    // Pending destroys of the replaced scene now read empty; those of the survivors still happen.
     compactLists();
 }
 

@@ -197,6 +197,7 @@ private:
     std::vector<InvokeEntry> invokes;
     std::vector<DelayedDestroy> delayedDestroys;
     std::vector<Ref<Entity>> endOfFrameDestroys;
+    std::vector<Ref<Entity>> componentHoles;
 
     double physicsClock = 0;  // game time up to which physics steps have run
     std::string sceneName;

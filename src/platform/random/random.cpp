@@ -1,5 +1,7 @@
 #include "platform/random/random.h"
 
+#include <algorithm>
+
 namespace crown {
 namespace {
 
@@ -40,7 +42,11 @@ float Random::value() {
     return static_cast<float>(static_cast<uint32_t>(next() >> 40)) / static_cast<float>(steps);
 }
 
-float Random::range(float low, float high) { return low + (high - low) * value(); }
+float Random::range(float low, float high) {
+    // Rounding can carry low + (high - low) a step past high; the ends are part of the range, nothing beyond.
+    float v = low + (high - low) * value();
+    return std::clamp(v, std::min(low, high), std::max(low, high));
+}
 
 int Random::range(int low, int high) {
     if (high <= low) return low;
