@@ -1,5 +1,6 @@
 #include "platform/core/platformComponents.h"
 
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
@@ -15,6 +16,7 @@ void registerPlatformComponents() {
     classOf<TextMesh>();
     classOf<SpotLight>();
     classOf<ParticleEffect>();
+    classOf<AudioSource>();
     registerPhysicsComponents();
 }
 

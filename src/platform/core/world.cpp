@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/log/log.h"
+#include "platform/audio/audio.h"
 #include "platform/core/platformComponents.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/memoryPreferenceStore.h"
@@ -22,8 +23,10 @@ constexpr double timeEpsilon = 1e-7;
 World::World(Assets& assets)
     : assetStore(&assets),
       fallbackStore(std::make_unique<MemoryPreferenceStore>()),
-      physicsSystem(std::make_unique<PhysicsSystem>(*this)) {
+      physicsSystem(std::make_unique<PhysicsSystem>(*this)),
+      silentAudio(std::make_unique<SilentAudioDevice>(time.unscaledTime)) {
     preferenceStore = fallbackStore.get();
+    audioDevice = silentAudio.get();
     registerPlatformComponents();
 }
 

@@ -17,6 +17,7 @@
 namespace crown {
 
 class PreferenceStore;
+class AudioDevice;
 class Assets;
 class Collider;
 class Camera;
@@ -61,6 +62,9 @@ public:
     void setInputSource(InputSource* source) { inputSource = source; }
     void setRenderer(FrameRenderer* r) { renderer = r; }
     PhysicsSystem& physics() const { return *physicsSystem; }
+    AudioDevice& audio() const { return *audioDevice; }
+    // The window build plays sound through its own device; the world keeps a silent one otherwise.
+    void setAudioDevice(AudioDevice* device) { audioDevice = device ? device : silentAudio.get(); }
 
     // One frame of `frameSeconds` unscaled seconds, in the engine's fixed order.
     void runFrame(float frameSeconds);
@@ -181,6 +185,8 @@ private:
     InputSource* inputSource = nullptr;
     FrameRenderer* renderer = nullptr;
     std::unique_ptr<PhysicsSystem> physicsSystem;
+    std::unique_ptr<AudioDevice> silentAudio;
+    AudioDevice* audioDevice = nullptr;
 
     std::vector<std::unique_ptr<Entity>> entities;
     std::unordered_map<std::string, TagList> tags;

@@ -1,12 +1,14 @@
 #include "platform/scene/assets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <unistd.h>
 
 #include "platform/scene/sceneLoader.h"
 
@@ -14,40 +16,79 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace crown {
+
+bool readTextFile(const std::string& path, std::string& text, std::vector<LoadIssue>& issues);
+bool parseJsonText(const std::string& text, const std::string& label, json& out, std::vector<LoadIssue>& issues);
+
 namespace {
 
 bool readJsonFile(const std::string& path, json& out, std::vector<LoadIssue>& issues) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        issues.push_back({path, "", "", "", "cannot open the file"});
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        out = json::parse(text.str());
-    } catch (const json::parse_error& e) {
-        issues.push_back({path, "", "", "", std::string("not valid JSON: ") + e.what()});
-        return false;
-    }
+    std::string text;
+    return readTextFile(path, text, issues) && parseJsonText(text, path, out, issues);
+}
+
+bool readNumber(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
     return true;
 }
 
 bool readColor(const json& j, Color& c) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-    for (auto& v : j)
-        if (!v.is_number()) return false;
-    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    float v[4] = {0, 0, 0, 1};
+    for (size_t i = 0; i < j.size(); ++i)
+        if (!readNumber(j[i], v[i])) return false;
+    c = {v[0], v[1], v[2], v[3]};
     return true;
 }
 
 bool readVec2(const json& j, Vec2& v) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-    v = {j[0].get<float>(), j[1].get<float>()};
+    if (!j.is_array() || j.size() != 2) return false;
+    float x, y;
+    if (!readNumber(j[0], x) || !readNumber(j[1], y)) return false;
+    v = {x, y};
     return true;
 }
 
+// A name made of '/'-separated parts (when `nested`), none empty, "." or "..", without control characters or
+// backslashes: it stays inside its folder whatever it holds.
+bool isPlainName(std::string_view name, bool nested) {
+    if (name.empty()) return false;
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7f || ch == '\\' || (!nested && ch == '/')) return false;
+    size_t start = 0;
+    while (true) {
+        size_t slash = name.find('/', start);
+        std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
 }  // namespace
+
+// Every *.json entry below `base`, files or not, sorted; shared with the checker, which reports a folder named
+// like a scene instead of skipping it.
+std::vector<fs::path> jsonEntries(const fs::path& base, bool recursive) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(base, ec)) return out;
+    auto visit = [&](const fs::directory_entry& entry) {
+        if (entry.path().extension() == ".json") out.push_back(entry.path());
+    };
+    if (recursive) {
+        fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
+        for (; !ec && it != end; it.increment(ec)) visit(*it);
+    } else {
+        fs::directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
+        for (; !ec && it != end; it.increment(ec)) visit(*it);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 std::string LoadIssue::text() const {
     std::string out = file.empty() ? "<no file>" : file;
@@ -55,7 +96,19 @@ std::string LoadIssue::text() const {
     if (!component.empty()) out += ": component " + component;
     if (!field.empty()) out += ": field " + field;
     out += ": " + reason;
-    return out;
+    // One issue is one line, whatever the names in the file hold.
+    std::string line;
+    line.reserve(out.size());
+    for (unsigned char ch : out) {
+        if (ch < 0x20 || ch == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            line += hex;
+        } else {
+            line += static_cast<char>(ch);
+        }
+    }
+    return line;
 }
 
 // Reads a material description; shared with the scene loader through parseMaterialJson.
@@ -108,7 +161,13 @@ Assets::Assets(std::string root) : rootDir(std::move(root)) {
                         buildProblems.push_back({buildPath, "", "", "", "every scene in the build list is a name"});
                         continue;
                     }
-                    scenes.push_back(s.get<std::string>());
+                    const std::string& name = s.get_ref<const std::string&>();
+                    if (!isPlainName(name, false)) {
+                        buildProblems.push_back(
+                            {buildPath, "", "", "", "scene name \"" + name + "\" is not a plain file name"});
+                        continue;
+                    }
+                    scenes.push_back(name);
                 }
             }
         }
@@ -153,7 +212,7 @@ const TemplateAsset* Assets::findTemplate(std::string_view name, std::vector<Loa
     std::string n(name);
     std::vector<LoadIssue> found;
     // Names are paths below templates/; nothing may climb out of it.
-    if (n.empty() || n.find("..") != std::string::npos || n.front() == '/' || n.find('\\') != std::string::npos) {
+    if (!isPlainName(n, true)) {
         found.push_back({"", "", "", "", "template name \"" + n + "\" is not a plain name"});
     } else {
         std::string path = rootDir + "/templates/" + n + ".json";
@@ -179,28 +238,22 @@ std::vector<std::string> Assets::templateNames() const {
     std::vector<std::string> out;
     std::error_code ec;
     fs::path base = fs::path(rootDir) / "templates";
-    if (!fs::exists(base, ec)) return out;
-    for (auto& entry : fs::recursive_directory_iterator(base, ec)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        fs::path rel = fs::relative(entry.path(), base, ec);
+    for (auto& path : jsonEntries(base, true)) {
+        if (!fs::is_regular_file(path, ec)) continue;
+        fs::path rel = path.lexically_relative(base);
         rel.replace_extension();
         out.push_back(rel.generic_string());
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
 std::vector<std::string> Assets::sceneFiles() const {
     std::vector<std::string> out;
     std::error_code ec;
-    fs::path base = fs::path(rootDir) / "scenes";
-    if (!fs::exists(base, ec)) return out;
-    for (auto& entry : fs::directory_iterator(base, ec)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        if (entry.path().filename() == "build.json") continue;
-        out.push_back(entry.path().string());
+    for (auto& path : jsonEntries(fs::path(rootDir) / "scenes", false)) {
+        if (!fs::is_regular_file(path, ec) || path.filename() == "build.json") continue;
+        out.push_back(path.string());
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 

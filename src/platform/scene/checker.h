@@ -36,4 +36,21 @@ private:
 // A label for an entity in messages: its name, and its file id when it has one.
 std::string describeEntity(const Entity* e);
 
+// Runs the `check` of every component of every entity in `world`; problems name `file`.
+void runComponentChecks(World& world, const std::string& file, std::vector<LoadIssue>& issues);
+
+// Loads one scene file into a fresh world without waking it and runs the component checks. Templates and
+// materials come from `assetsRoot`.
+std::vector<LoadIssue> checkSceneFile(const std::string& path, const std::string& assetsRoot);
+
+struct CheckCounts {
+    int scenes = 0;
+    int templates = 0;
+};
+
+// Checks a whole assets folder: the build list, the material library, every template (each instantiated into
+// a fresh world) and every scene file (loaded into a fresh world, then the component checks). The component
+// checks run on scenes only: their invariants are level-wide, and a template alone is not a level.
+std::vector<LoadIssue> checkAssets(const std::string& assetsRoot, CheckCounts* counts = nullptr);
+
 }  // namespace crown

@@ -1,6 +1,12 @@
 #include "platform/scene/sceneLoader.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +34,11 @@ namespace {
 
 // Nesting beyond this is a broken file, not a level.
 constexpr int maxDepth = 64;
+// Brackets nested deeper than this are refused before parsing: copying, comparing and printing a JSON value
+// recurse once per level.
+constexpr int maxJsonDepth = 256;
+// Templates inside templates multiply; a load that grows past this many entities is a broken file, not a level.
+constexpr size_t maxEntitiesPerLoad = 50000;
 
 // The ids of one file or one template instance; "a/b" reaches id b inside the instance with id a.
 struct Scope {
@@ -73,6 +84,8 @@ struct Context {
         Where where;
     };
     std::vector<ParentLink> parentLinks;
+    size_t entitiesBuilt = 0;
+    bool overBudget = false;
 
     void issue(const Where& w, std::string field, std::string reason) {
         issues.push_back({w.file, w.entity, w.component, std::move(field), std::move(reason)});
@@ -80,23 +93,89 @@ struct Context {
     Scope& newScope() { return scopes.emplace_back(); }
 };
 
-std::string entityLabel(const json& spec, const std::string& fallback) {
-    if (spec.is_object()) {
-        if (auto it = spec.find("id"); it != spec.end() && it->is_string()) return it->get<std::string>();
-        if (auto it = spec.find("name"); it != spec.end() && it->is_string()) return it->get<std::string>();
+std::string entityLabel(const json& desc, const std::string& fallback) {
+    if (desc.is_object()) {
+        if (auto it = desc.find("id");
+            it != desc.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            return it->get<std::string>();
+        if (auto it = desc.find("name");
+            it != desc.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            return it->get<std::string>();
     }
     return fallback;
 }
 
-bool readVec3(const json& j, Vec3& v) {
-    if (!j.is_array() || j.size() != 3) return false;
-    for (auto& c : j)
-        if (!c.is_number() || !std::isfinite(c.get<double>())) return false;
-    v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+// Parse errors quote the bytes they stopped at, which may be anything; keep the message printable.
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char ch : text) {
+        if (ch >= 0x20 && ch < 0x7f) {
+            out += static_cast<char>(ch);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+enum class NumberRead { ok, notNumber, outOfRange };
+
+NumberRead readFloat(const json& j, float& out) {
+    if (!j.is_number()) return NumberRead::notNumber;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return NumberRead::outOfRange;
+    out = static_cast<float>(d);
+    return NumberRead::ok;
+}
+
+constexpr const char* floatRangeReason = "number out of range for a 32-bit float";
+
+// Reads [a, b, ...] with between minCount and maxCount numbers; `problem` says what is wrong otherwise.
+bool readFloats(const json& j, float* out, size_t minCount, size_t maxCount, const char* shape, std::string& problem) {
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+        problem = std::string("type mismatch: expected ") + shape + ", got " +
+                  (j.is_array() ? "a list of " + std::to_string(j.size()) : std::string(j.type_name()));
+        return false;
+    }
+    for (size_t i = 0; i < j.size(); ++i) {
+        switch (readFloat(j[i], out[i])) {
+            case NumberRead::ok:
+                break;
+            case NumberRead::notNumber:
+                problem = std::string("type mismatch: expected ") + shape + " numbers, got " + j[i].type_name();
+                return false;
+            case NumberRead::outOfRange:
+                problem = floatRangeReason;
+                return false;
+        }
+    }
     return true;
 }
 
-bool finiteNumber(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+bool readVec3(const json& j, Vec3& v, const char* shape, std::string& problem) {
+    float f[3];
+    if (!readFloats(j, f, 3, 3, shape, problem)) return false;
+    v = {f[0], f[1], f[2]};
+    return true;
+}
+
+bool wholeNumber(std::string_view text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool finiteDecimal(const std::string& text) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    float value = std::strtof(text.c_str(), &end);
+    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
+}
 
 // ---- Field values ---------------------------------------------------------------------------------------
 
@@ -105,205 +184,257 @@ bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope
 
 bool typeError(Context& ctx, const Where& w, const std::string& fieldLabel, const FieldInfo& f, const json& v,
                const char* expected) {
+    // Numbers are quoted as written; anything else by its kind, as a whole object or list would not fit a line.
+    std::string got = v.is_number() ? v.dump() : std::string(v.type_name());
     ctx.issue(w, fieldLabel,
-              std::string("type mismatch: expected ") + expected + " for a " + fieldTypeName(f.type) + ", got " +
-                  v.type_name());
+              std::string("type mismatch: ") + fieldTypeName(f.type) + " field expects " + expected + ", got " + got);
     return false;
 }
 
 bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
                 const std::string& label) {
     switch (f.type) {
-    case FieldType::Bool:
-        if (!v.is_boolean()) return typeError(ctx, w, label, f, v, "true or false");
-        *static_cast<bool*>(at) = v.get<bool>();
-        return true;
-    case FieldType::Int: {
-        if (!v.is_number_integer()) {
-            if (v.is_number_float() && std::isfinite(v.get<double>()) && std::floor(v.get<double>()) == v.get<double>() &&
-                std::fabs(v.get<double>()) < 2147483648.0) {
-                *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<double>());
+        case FieldType::Bool:
+            if (!v.is_boolean()) return typeError(ctx, w, label, f, v, "true or false");
+            *static_cast<bool*>(at) = v.get<bool>();
+            return true;
+        case FieldType::Int: {
+            constexpr const char* intRangeReason = "number out of range for a 32-bit integer";
+            if (v.is_number_float()) {
+                double d = v.get<double>();
+                if (!std::isfinite(d) || std::fabs(d) >= 2147483648.0) {
+                    ctx.issue(w, label, intRangeReason);
+                    return false;
+                }
+                if (std::floor(d) != d) return typeError(ctx, w, label, f, v, "a whole number");
+                *static_cast<int32_t*>(at) = static_cast<int32_t>(d);
                 return true;
             }
-            return typeError(ctx, w, label, f, v, "a whole number");
-        }
-        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                                   : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-                                      v.get<int64_t>() > std::numeric_limits<int32_t>::max())) {
-            ctx.issue(w, label, "number out of range for a 32-bit integer");
-            return false;
-        }
-        *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<int64_t>());
-        return true;
-    }
-    case FieldType::Float:
-        if (!finiteNumber(v)) return typeError(ctx, w, label, f, v, "a finite number");
-        *static_cast<float*>(at) = v.get<float>();
-        return true;
-    case FieldType::String:
-        if (!v.is_string()) return typeError(ctx, w, label, f, v, "a text");
-        *static_cast<std::string*>(at) = v.get<std::string>();
-        return true;
-    case FieldType::Vec2:
-        if (!v.is_array() || v.size() != 2 || !finiteNumber(v[0]) || !finiteNumber(v[1]))
-            return typeError(ctx, w, label, f, v, "[x, y]");
-        *static_cast<Vec2*>(at) = {v[0].get<float>(), v[1].get<float>()};
-        return true;
-    case FieldType::Vec3: {
-        Vec3 out;
-        if (!readVec3(v, out)) return typeError(ctx, w, label, f, v, "[x, y, z]");
-        *static_cast<Vec3*>(at) = out;
-        return true;
-    }
-    case FieldType::Color: {
-        if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return typeError(ctx, w, label, f, v, "[r, g, b, a]");
-        for (auto& c : v)
-            if (!finiteNumber(c)) return typeError(ctx, w, label, f, v, "[r, g, b, a] numbers");
-        *static_cast<Color*>(at) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                                    v.size() == 4 ? v[3].get<float>() : 1.0f};
-        return true;
-    }
-    case FieldType::Enum: {
-        int value = -1;
-        if (v.is_string()) {
-            value = f.enumValue(v.get<std::string>());
-        } else if (v.is_number_integer()) {
-            int64_t n = v.get<int64_t>();
-            if (n >= 0 && n < static_cast<int64_t>(f.enumNames.size())) value = static_cast<int>(n);
-        } else {
-            return typeError(ctx, w, label, f, v, "a name");
-        }
-        if (value < 0) {
-            std::string names;
-            for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
-            ctx.issue(w, label, "unknown value " + v.dump() + " (one of: " + names + ")");
-            return false;
-        }
-        *static_cast<int32_t*>(at) = value;
-        return true;
-    }
-    case FieldType::Entity: {
-        auto& ref = *static_cast<Ref<Entity>*>(at);
-        if (v.is_null()) {
-            ref.reset();
-            return true;
-        }
-        if (!v.is_string()) return typeError(ctx, w, label, f, v, "an entity id or null");
-        Entity* target = scope.resolve(v.get<std::string>());
-        if (!target) {
-            ctx.issue(w, label, "dangling reference: no entity with id \"" + v.get<std::string>() + "\"");
-            return false;
-        }
-        ref = target;
-        return true;
-    }
-    case FieldType::Template: {
-        auto& ref = *static_cast<TemplateRef*>(at);
-        if (v.is_null()) {
-            ref = {};
-            return true;
-        }
-        if (!v.is_string()) return typeError(ctx, w, label, f, v, "a template name or null");
-        std::string name = v.get<std::string>();
-        // A template that names itself (directly or not) is reported where it is spawned, not followed here.
-        bool inCycle = std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end();
-        if (!inCycle) {
-            std::vector<LoadIssue> found;
-            if (!ctx.world.assets().findTemplate(name, &found)) {
-                ctx.issue(w, label, "dangling reference: template \"" + name + "\" is missing or broken");
+            if (!v.is_number_integer()) return typeError(ctx, w, label, f, v, "a whole number");
+            if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                                       : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+                                          v.get<int64_t>() > std::numeric_limits<int32_t>::max())) {
+                ctx.issue(w, label, intRangeReason);
                 return false;
             }
-        }
-        ref.name = name;
-        ref.asset = nullptr;
-        return true;
-    }
-    case FieldType::Material: {
-        auto& m = *static_cast<Material*>(at);
-        if (v.is_string()) {
-            const Material* lib = ctx.world.assets().material(v.get<std::string>());
-            if (!lib) {
-                ctx.issue(w, label, "dangling reference: no material \"" + v.get<std::string>() + "\"");
-                return false;
-            }
-            m = *lib;
+            *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<int64_t>());
             return true;
         }
-        Material out;
-        std::string reason;
-        if (!parseMaterialJson(v, out, reason)) {
-            ctx.issue(w, label, reason);
+        case FieldType::Float:
+            switch (readFloat(v, *static_cast<float*>(at))) {
+                case NumberRead::ok:
+                    return true;
+                case NumberRead::notNumber:
+                    return typeError(ctx, w, label, f, v, "a number");
+                case NumberRead::outOfRange:
+                    ctx.issue(w, label, floatRangeReason);
+                    return false;
+            }
             return false;
-        }
-        m = std::move(out);
-        return true;
-    }
-    case FieldType::Method: {
-        auto& b = *static_cast<MethodBinding*>(at);
-        if (v.is_null()) {
-            b = {};
+        case FieldType::String:
+            if (!v.is_string()) return typeError(ctx, w, label, f, v, "a text");
+            *static_cast<std::string*>(at) = v.get<std::string>();
+            return true;
+        case FieldType::Vec2: {
+            float c[2];
+            std::string problem;
+            if (!readFloats(v, c, 2, 2, "[x, y]", problem)) {
+                ctx.issue(w, label, problem);
+                return false;
+            }
+            *static_cast<Vec2*>(at) = {c[0], c[1]};
             return true;
         }
-        if (!v.is_object()) return typeError(ctx, w, label, f, v, "{target, component, method}");
-        MethodBinding out;
-        for (auto& [key, value] : v.items()) {
-            if (key != "target" && key != "component" && key != "method" && key != "argument") {
-                ctx.issue(w, label, "unknown key \"" + key + "\" in a method binding");
+        case FieldType::Vec3: {
+            Vec3 out;
+            std::string problem;
+            if (!readVec3(v, out, "[x, y, z]", problem)) {
+                ctx.issue(w, label, problem);
                 return false;
             }
-            if (!value.is_string()) {
-                ctx.issue(w, label, "method binding " + key + " must be a text");
+            *static_cast<Vec3*>(at) = out;
+            return true;
+        }
+        case FieldType::Color: {
+            float c[4] = {0, 0, 0, 1};
+            std::string problem;
+            if (!readFloats(v, c, 3, 4, "[r, g, b, a]", problem)) {
+                ctx.issue(w, label, problem);
                 return false;
             }
+            *static_cast<Color*>(at) = {c[0], c[1], c[2], c[3]};
+            return true;
         }
-        if (!v.contains("target") || !v.contains("method")) {
-            ctx.issue(w, label, "a method binding needs a target and a method");
-            return false;
+        case FieldType::Enum: {
+            int value = -1;
+            if (v.is_string()) {
+                value = f.enumValue(v.get<std::string>());
+            } else if (v.is_number_unsigned()) {
+                uint64_t n = v.get<uint64_t>();
+                if (n < f.enumNames.size()) value = static_cast<int>(n);
+            } else if (v.is_number_integer()) {
+                int64_t n = v.get<int64_t>();
+                if (n >= 0 && static_cast<uint64_t>(n) < f.enumNames.size()) value = static_cast<int>(n);
+            } else {
+                return typeError(ctx, w, label, f, v, "a name");
+            }
+            if (value < 0) {
+                std::string names;
+                for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
+                ctx.issue(w, label,
+                          "unknown value " + v.dump(-1, ' ', false, json::error_handler_t::replace) +
+                              " (one of: " + names + ")");
+                return false;
+            }
+            *static_cast<int32_t*>(at) = value;
+            return true;
         }
-        Entity* target = scope.resolve(v["target"].get<std::string>());
-        if (!target) {
-            ctx.issue(w, label, "dangling reference: no entity with id \"" + v["target"].get<std::string>() + "\"");
-            return false;
+        case FieldType::Entity: {
+            auto& ref = *static_cast<Ref<Entity>*>(at);
+            if (v.is_null()) {
+                ref.reset();
+                return true;
+            }
+            if (!v.is_string()) return typeError(ctx, w, label, f, v, "an entity id or null");
+            Entity* target = scope.resolve(v.get<std::string>());
+            if (!target) {
+                ctx.issue(w, label, "dangling reference: no entity with id \"" + v.get<std::string>() + "\"");
+                return false;
+            }
+            ref = target;
+            return true;
         }
-        out.target = target;
-        out.method = v["method"].get<std::string>();
-        if (v.contains("component")) out.component = v["component"].get<std::string>();
-        if (v.contains("argument")) out.argument = v["argument"].get<std::string>();
-        bool found = false;
-        for (auto& c : target->components()) {
-            const ComponentClass& cls = c->componentClass();
-            if (!out.component.empty() && cls.name != out.component) continue;
-            if (cls.method(out.method)) found = true;
+        case FieldType::Template: {
+            auto& ref = *static_cast<TemplateRef*>(at);
+            if (v.is_null()) {
+                ref = {};
+                return true;
+            }
+            if (!v.is_string()) return typeError(ctx, w, label, f, v, "a template name or null");
+            std::string name = v.get<std::string>();
+            // A template that names itself (directly or not) is reported where it is spawned, not followed here.
+            bool inCycle =
+                std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end();
+            if (!inCycle) {
+                std::vector<LoadIssue> found;
+                if (!ctx.world.assets().findTemplate(name, &found)) {
+                    ctx.issue(w, label, "dangling reference: template \"" + name + "\" is missing or broken");
+                    return false;
+                }
+            }
+            ref.name = name;
+            ref.asset = nullptr;
+            return true;
         }
-        if (!found) {
-            ctx.issue(w, label,
-                      "dangling reference: entity \"" + v["target"].get<std::string>() + "\" has no operation " +
-                          (out.component.empty() ? "" : out.component + ".") + out.method);
-            return false;
+        case FieldType::Material: {
+            auto& m = *static_cast<Material*>(at);
+            if (v.is_string()) {
+                const Material* lib = ctx.world.assets().material(v.get<std::string>());
+                if (!lib) {
+                    ctx.issue(w, label, "dangling reference: no material \"" + v.get<std::string>() + "\"");
+                    return false;
+                }
+                m = *lib;
+                return true;
+            }
+            Material out;
+            std::string reason;
+            if (!parseMaterialJson(v, out, reason)) {
+                ctx.issue(w, label, reason);
+                return false;
+            }
+            m = std::move(out);
+            return true;
         }
-        b = std::move(out);
-        return true;
-    }
-    case FieldType::List: {
-        if (!v.is_array()) return typeError(ctx, w, label, f, v, "a list");
-        f.list.resize(at, v.size());
-        bool ok = true;
-        for (size_t i = 0; i < v.size(); ++i)
-            ok &= applyValue(ctx, *f.element, f.list.at(at, i), v[i], scope, w, label + "[" + std::to_string(i) + "]");
-        return ok;
-    }
+        case FieldType::Method: {
+            auto& b = *static_cast<MethodBinding*>(at);
+            if (v.is_null()) {
+                b = {};
+                return true;
+            }
+            if (!v.is_object()) return typeError(ctx, w, label, f, v, "{target, component, method}");
+            MethodBinding out;
+            for (auto& [key, value] : v.items()) {
+                if (key != "target" && key != "component" && key != "method" && key != "argument") {
+                    ctx.issue(w, label, "unknown key \"" + key + "\" in a method binding");
+                    return false;
+                }
+                if (!value.is_string()) {
+                    ctx.issue(w, label, "method binding " + key + " must be a text");
+                    return false;
+                }
+            }
+            if (!v.contains("target") || !v.contains("method")) {
+                ctx.issue(w, label, "a method binding needs a target and a method");
+                return false;
+            }
+            const std::string& targetId = v["target"].get_ref<const std::string&>();
+            Entity* target = scope.resolve(targetId);
+            if (!target) {
+                ctx.issue(w, label, "dangling reference: no entity with id \"" + targetId + "\"");
+                return false;
+            }
+            out.target = target;
+            out.method = v["method"].get<std::string>();
+            if (v.contains("component")) out.component = v["component"].get<std::string>();
+            if (v.contains("argument")) out.argument = v["argument"].get<std::string>();
+            // The first component with the operation is the one a click calls.
+            const MethodInfo* found = nullptr;
+            for (auto& c : target->components()) {
+                const ComponentClass& cls = c->componentClass();
+                if (!out.component.empty() && cls.name != out.component) continue;
+                if ((found = cls.method(out.method))) break;
+            }
+            if (!found) {
+                ctx.issue(w, label,
+                          "dangling reference: entity \"" + targetId + "\" has no operation " +
+                              (out.component.empty() ? "" : out.component + ".") + out.method);
+                return false;
+            }
+            if ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
+                (found->arg == MethodArg::Float && !finiteDecimal(out.argument))) {
+                ctx.issue(w, label,
+                          "operation " + out.method + " takes " +
+                              (found->arg == MethodArg::Int ? "a whole number" : "a number") + ", the argument is \"" +
+                              out.argument + "\"");
+                return false;
+            }
+            b = std::move(out);
+            return true;
+        }
+        case FieldType::List: {
+            if (!v.is_array()) return typeError(ctx, w, label, f, v, "a list");
+            f.list.resize(at, v.size());
+            bool ok = true;
+            for (size_t i = 0; i < v.size(); ++i)
+                ok &= applyValue(ctx, *f.element, f.list.at(at, i), v[i], scope, w,
+                                 label + "[" + std::to_string(i) + "]");
+            return ok;
+        }
     }
     return false;
 }
 
 // ---- Entities -------------------------------------------------------------------------------------------
 
-const std::set<std::string, std::less<>> entityKeys = {"id",     "name",     "tag",        "active",
-                                                       "position", "rotation", "scale",      "parent",
+const std::set<std::string, std::less<>> entityKeys = {"id",       "name",       "tag",      "active",
+                                                       "position", "rotation",   "scale",    "parent",
                                                        "template", "components", "children", "overrides"};
 
-Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
-                    int depth);
+Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file, int depth,
+                    const std::string& fallbackLabel);
+
+void buildChildren(Context& ctx, const json& desc, Scope& scope, Entity* e, const std::string& file, int depth,
+                   const Where& w) {
+    auto it = desc.find("children");
+    if (it == desc.end()) return;
+    if (!it->is_array()) {
+        ctx.issue(w, "children", "expected a list of entities");
+        return;
+    }
+    for (size_t i = 0; i < it->size(); ++i)
+        buildEntity(ctx, (*it)[i], scope, e, file, depth + 1, w.entity + "/children[" + std::to_string(i) + "]");
+}
 
 void addComponents(Context& ctx, Entity* e, const json& list, Scope& scope, const Where& where, bool mergeByType) {
     if (!list.is_array()) {
@@ -357,57 +488,60 @@ void addComponents(Context& ctx, Entity* e, const json& list, Scope& scope, cons
     }
 }
 
-// Name, tag, active and transform of an entity spec onto an entity.
-void applyEntityKeys(Context& ctx, Entity* e, const json& spec, const Where& w) {
-    if (auto it = spec.find("name"); it != spec.end()) {
+// Name, tag, active and transform of an entity desc onto an entity.
+void applyEntityKeys(Context& ctx, Entity* e, const json& desc, const Where& w) {
+    if (auto it = desc.find("name"); it != desc.end()) {
         if (it->is_string())
             e->setName(it->get<std::string>());
         else
             ctx.issue(w, "name", "type mismatch: expected a text");
     }
-    if (auto it = spec.find("tag"); it != spec.end()) {
+    if (auto it = desc.find("tag"); it != desc.end()) {
         if (it->is_string())
             e->setTag(it->get<std::string>());
         else
             ctx.issue(w, "tag", "type mismatch: expected a text");
     }
-    if (auto it = spec.find("active"); it != spec.end()) {
+    if (auto it = desc.find("active"); it != desc.end()) {
         if (it->is_boolean())
             e->setActive(it->get<bool>());
         else
             ctx.issue(w, "active", "type mismatch: expected true or false");
     }
     Vec3 v;
-    if (auto it = spec.find("position"); it != spec.end()) {
-        if (readVec3(*it, v))
+    std::string problem;
+    if (auto it = desc.find("position"); it != desc.end()) {
+        if (readVec3(*it, v, "[x, y, z]", problem))
             e->setLocalPosition(v);
         else
-            ctx.issue(w, "position", "type mismatch: expected [x, y, z]");
+            ctx.issue(w, "position", problem);
     }
-    if (auto it = spec.find("rotation"); it != spec.end()) {
-        if (readVec3(*it, v))
+    if (auto it = desc.find("rotation"); it != desc.end()) {
+        if (readVec3(*it, v, "[x, y, z] degrees", problem))
             e->setLocalRotation(Quat::euler(v));
         else
-            ctx.issue(w, "rotation", "type mismatch: expected [x, y, z] degrees");
+            ctx.issue(w, "rotation", problem);
     }
-    if (auto it = spec.find("scale"); it != spec.end()) {
-        if (readVec3(*it, v))
+    if (auto it = desc.find("scale"); it != desc.end()) {
+        if (readVec3(*it, v, "[x, y, z]", problem))
             e->setLocalScale(v);
         else
-            ctx.issue(w, "scale", "type mismatch: expected [x, y, z]");
+            ctx.issue(w, "scale", problem);
     }
 }
 
-Entity* buildFromTemplate(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
-                          int depth, const Where& w) {
-    const json& tname = spec["template"];
+Entity* buildFromTemplate(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file,
+                          int depth, const Where& w, const std::string& id) {
+    const json& tname = desc["template"];
     if (!tname.is_string()) {
         ctx.issue(w, "template", "type mismatch: expected a template name");
         return nullptr;
     }
     std::string name = tname.get<std::string>();
     if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end()) {
-        ctx.issue(w, "template", "template \"" + name + "\" contains itself");
+        std::string chain;
+        for (auto& t : ctx.templateStack) chain += t + " -> ";
+        ctx.issue(w, "template", "template \"" + name + "\" contains itself (" + chain + name + ")");
         return nullptr;
     }
     std::vector<LoadIssue> found;
@@ -419,14 +553,14 @@ Entity* buildFromTemplate(Context& ctx, const json& spec, Scope& scope, Entity* 
     }
     Scope& inner = ctx.newScope();
     ctx.templateStack.push_back(name);
-    Entity* e = buildEntity(ctx, *static_cast<const json*>(asset->parsed.get()), inner, parent, asset->path,
-                            depth + 1);
+    Entity* e =
+        buildEntity(ctx, *static_cast<const json*>(asset->parsed.get()), inner, parent, asset->path, depth + 1, "root");
     ctx.templateStack.pop_back();
     if (!e) return nullptr;
-    applyEntityKeys(ctx, e, spec, w);
-    if (auto it = spec.find("components"); it != spec.end()) addComponents(ctx, e, *it, scope, w, true);
-    if (auto it = spec.find("id"); it != spec.end() && it->is_string()) scope.instances[it->get<std::string>()] = &inner;
-    if (auto it = spec.find("overrides"); it != spec.end()) {
+    applyEntityKeys(ctx, e, desc, w);
+    if (auto it = desc.find("components"); it != desc.end()) addComponents(ctx, e, *it, scope, w, true);
+    if (!id.empty()) scope.instances[id] = &inner;
+    if (auto it = desc.find("overrides"); it != desc.end()) {
         if (!it->is_object()) {
             ctx.issue(w, "overrides", "expected an object of entity ids inside the template");
         } else {
@@ -434,7 +568,8 @@ Entity* buildFromTemplate(Context& ctx, const json& spec, Scope& scope, Entity* 
                 Entity* target = inner.resolve(path);
                 Where ow{file, w.entity + "/" + path, ""};
                 if (!target) {
-                    ctx.issue(ow, "overrides", "dangling reference: template \"" + name + "\" has no entity \"" + path + "\"");
+                    ctx.issue(ow, "overrides",
+                              "dangling reference: template \"" + name + "\" has no entity \"" + path + "\"");
                     continue;
                 }
                 if (!change.is_object()) {
@@ -446,23 +581,20 @@ Entity* buildFromTemplate(Context& ctx, const json& spec, Scope& scope, Entity* 
                         key != "scale" && key != "components")
                         ctx.issue(ow, key, "cannot be overridden");
                 applyEntityKeys(ctx, target, change, ow);
-                if (auto c = change.find("components"); c != change.end()) addComponents(ctx, target, *c, scope, ow, true);
+                if (auto c = change.find("components"); c != change.end())
+                    addComponents(ctx, target, *c, scope, ow, true);
             }
         }
     }
-    if (auto it = spec.find("children"); it != spec.end()) {
-        if (it->is_array())
-            for (auto& child : *it) buildEntity(ctx, child, scope, e, file, depth + 1);
-        else
-            ctx.issue(w, "children", "expected a list of entities");
-    }
+    buildChildren(ctx, desc, scope, e, file, depth, w);
     return e;
 }
 
-Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent, const std::string& file,
-                    int depth) {
-    Where w{file, entityLabel(spec, "?"), ""};
-    if (!spec.is_object()) {
+Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file, int depth,
+                    const std::string& fallbackLabel) {
+    if (ctx.overBudget) return nullptr;
+    Where w{file, entityLabel(desc, fallbackLabel), ""};
+    if (!desc.is_object()) {
         ctx.issue(w, "", "an entity is an object");
         return nullptr;
     }
@@ -470,41 +602,43 @@ Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent
         ctx.issue(w, "", "entities nested deeper than " + std::to_string(maxDepth) + " levels");
         return nullptr;
     }
-    for (auto& [key, value] : spec.items())
+    if (++ctx.entitiesBuilt > maxEntitiesPerLoad) {
+        ctx.overBudget = true;
+        ctx.issue(w, "",
+                  "the load grows past " + std::to_string(maxEntitiesPerLoad) +
+                      " entities (templates containing templates?); stopped here");
+        return nullptr;
+    }
+    for (auto& [key, value] : desc.items())
         if (!entityKeys.count(key)) ctx.issue(w, key, "unknown key");
     std::string id;
-    if (auto it = spec.find("id"); it != spec.end()) {
+    if (auto it = desc.find("id"); it != desc.end()) {
         if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().find('/') != std::string::npos)
             ctx.issue(w, "id", "an id is a non-empty text without '/'");
         else
             id = it->get<std::string>();
     }
-    if (!id.empty() && scope.ids.count(id)) {
+    if (!id.empty() && (scope.ids.count(id) || scope.instances.count(id))) {
         ctx.issue(w, "id", "duplicate id \"" + id + "\"");
         id.clear();
     }
     Entity* e = nullptr;
-    if (spec.contains("template")) {
-        e = buildFromTemplate(ctx, spec, scope, parent, file, depth, w);
+    if (desc.contains("template")) {
+        e = buildFromTemplate(ctx, desc, scope, parent, file, depth, w, id);
         if (!e) return nullptr;
     } else {
-        if (spec.contains("overrides")) ctx.issue(w, "overrides", "only a template instance has overrides");
+        if (desc.contains("overrides")) ctx.issue(w, "overrides", "only a template instance has overrides");
         e = ctx.world.createEntity("Entity");
         if (parent) e->setParent(parent, false);
-        applyEntityKeys(ctx, e, spec, w);
-        if (auto it = spec.find("components"); it != spec.end()) addComponents(ctx, e, *it, scope, w, false);
-        if (auto it = spec.find("children"); it != spec.end()) {
-            if (it->is_array())
-                for (auto& child : *it) buildEntity(ctx, child, scope, e, file, depth + 1);
-            else
-                ctx.issue(w, "children", "expected a list of entities");
-        }
+        applyEntityKeys(ctx, e, desc, w);
+        if (auto it = desc.find("components"); it != desc.end()) addComponents(ctx, e, *it, scope, w, false);
+        buildChildren(ctx, desc, scope, e, file, depth, w);
     }
     if (!id.empty()) {
         scope.ids[id] = e;
         if (e->fileId().empty() || ctx.templateStack.empty()) e->setFileId(id);
     }
-    if (auto it = spec.find("parent"); it != spec.end()) {
+    if (auto it = desc.find("parent"); it != desc.end()) {
         if (!it->is_string())
             ctx.issue(w, "parent", "type mismatch: expected an entity id");
         else if (parent)
@@ -515,11 +649,19 @@ Entity* buildEntity(Context& ctx, const json& spec, Scope& scope, Entity* parent
     return e;
 }
 
+bool isSelfOrAncestor(const Entity* e, const Entity* of) {
+    for (const Entity* a = of; a; a = a->parent())
+        if (a == e) return true;
+    return false;
+}
+
 void finish(Context& ctx, LoadOptions options) {
     for (auto& link : ctx.parentLinks) {
         Entity* p = link.scope->resolve(link.parentId);
         if (!p)
             ctx.issue(link.where, "parent", "dangling reference: no entity with id \"" + link.parentId + "\"");
+        else if (isSelfOrAncestor(link.child, p))
+            ctx.issue(link.where, "parent", "parent cycle: \"" + link.parentId + "\" is this entity or inside it");
         else
             link.child->setParent(p, false);
     }
@@ -527,33 +669,6 @@ void finish(Context& ctx, LoadOptions options) {
         applyValue(ctx, *a.field, a.field->in(a.component), *a.value, *a.scope, a.where, a.field->name);
     if (!options.wake) return;
     for (Component* c : ctx.created) ctx.world.wakeComponent(c);
-}
-
-bool readFile(const std::string& path, std::string& text, std::vector<LoadIssue>& issues) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        issues.push_back({path, "", "", "", "is a folder, not a file"});
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        issues.push_back({path, "", "", "", "cannot open the file"});
-        return false;
-    }
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool parseJson(const std::string& text, const std::string& label, json& out, std::vector<LoadIssue>& issues) {
-    try {
-        out = json::parse(text);
-    } catch (const json::exception& e) {
-        issues.push_back({label, "", "", "", std::string("not valid JSON: ") + e.what()});
-        return false;
-    }
-    return true;
 }
 
 bool checkTopLevel(const json& doc, const std::string& label, std::vector<LoadIssue>& issues) {
@@ -570,18 +685,85 @@ void instantiateDoc(World& world, const json& doc, const std::string& label, std
                     LoadOptions options) {
     Context ctx{world, issues, {}, {}, {}, {}, {}};
     Scope& scope = ctx.newScope();
-    for (auto& spec : doc["entities"]) buildEntity(ctx, spec, scope, nullptr, label, 0);
+    const json& list = doc["entities"];
+    for (size_t i = 0; i < list.size(); ++i)
+        buildEntity(ctx, list[i], scope, nullptr, label, 0, "entities[" + std::to_string(i) + "]");
     finish(ctx, options);
 }
 
 }  // namespace
 
-std::string sceneNameFromPath(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+// Shared with Assets, which reads the build list and the material library the same way.
+bool readTextFile(const std::string& path, std::string& text, std::vector<LoadIssue>& issues) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
+        issues.push_back({path, "", "", "", "is a folder, not a file"});
+        return false;
+    }
+    // Devices and pipes could block or never end.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        issues.push_back({path, "", "", "", "is not a regular file"});
+        return false;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        issues.push_back(
+            {path, "", "", "",
+             std::string("cannot open the file") + (errno ? std::string(": ") + std::strerror(errno) : "")});
+        return false;
+    }
+    std::stringstream s;
+    s << in.rdbuf();
+    if (in.bad()) {
+        issues.push_back({path, "", "", "", "cannot read the file"});
+        return false;
+    }
+    text = s.str();
+    return true;
+}
 
-bool loadSceneText(World& world, const std::string& text, const std::string& fileLabel,
-                   std::vector<LoadIssue>& issues, LoadOptions options) {
+bool parseJsonText(const std::string& text, const std::string& label, json& out, std::vector<LoadIssue>& issues) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > maxJsonDepth) {
+                issues.push_back({label, "", "", "",
+                                  "not valid JSON: nested deeper than " + std::to_string(maxJsonDepth) + " levels"});
+                return false;
+            }
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    try {
+        out = json::parse(text);
+    } catch (const json::exception& e) {
+        issues.push_back({label, "", "", "", "not valid JSON: " + printable(e.what())});
+        return false;
+    }
+    return true;
+}
+
+std::string sceneNameFromPath(const std::string& path) {
+    return std::filesystem::path(path).stem().string();
+}
+
+bool loadSceneText(World& world, const std::string& text, const std::string& fileLabel, std::vector<LoadIssue>& issues,
+                   LoadOptions options) {
     json doc;
-    if (!parseJson(text, fileLabel, doc, issues)) return false;
+    if (!parseJsonText(text, fileLabel, doc, issues)) return false;
     size_t before = issues.size();
     if (!checkTopLevel(doc, fileLabel, issues)) return false;
     instantiateDoc(world, doc, fileLabel, issues, options);
@@ -590,17 +772,17 @@ bool loadSceneText(World& world, const std::string& text, const std::string& fil
 
 bool loadSceneFile(World& world, const std::string& path, std::vector<LoadIssue>& issues, LoadOptions options) {
     std::string text;
-    if (!readFile(path, text, issues)) return false;
+    if (!readTextFile(path, text, issues)) return false;
     return loadSceneText(world, text, path, issues, options);
 }
 
 std::shared_ptr<const ParsedScene> parseSceneFile(Assets& assets, const std::string& path,
                                                   std::vector<LoadIssue>& issues) {
     std::string text;
-    if (!readFile(path, text, issues)) return nullptr;
+    if (!readTextFile(path, text, issues)) return nullptr;
     auto scene = std::make_shared<ParsedScene>();
     scene->path = path;
-    if (!parseJson(text, path, scene->doc, issues)) return nullptr;
+    if (!parseJsonText(text, path, scene->doc, issues)) return nullptr;
     if (!checkTopLevel(scene->doc, path, issues)) return nullptr;
     // A dry run in a scratch world finds every problem without touching the running scene.
     size_t before = issues.size();
@@ -619,15 +801,15 @@ void instantiateParsedScene(World& world, const ParsedScene& scene, std::vector<
 
 std::shared_ptr<const void> parseTemplateFile(const std::string& path, std::vector<LoadIssue>& issues) {
     std::string text;
-    if (!readFile(path, text, issues)) return nullptr;
+    if (!readTextFile(path, text, issues)) return nullptr;
     json doc;
-    if (!parseJson(text, path, doc, issues)) return nullptr;
+    if (!parseJsonText(text, path, doc, issues)) return nullptr;
     if (!checkTopLevel(doc, path, issues)) return nullptr;
     if (doc["entities"].size() != 1) {
         issues.push_back({path, "", "", "", "a template has exactly one root entity (its children nest inside it)"});
         return nullptr;
     }
-    return std::make_shared<const json>(doc["entities"][0]);
+    return std::make_shared<const json>(std::move(doc["entities"][0]));
 }
 
 Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 position, Quat rotation,
@@ -636,7 +818,8 @@ Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 posit
     Context ctx{world, issues ? *issues : local, {}, {}, {}, {}, {}};
     Scope& scope = ctx.newScope();
     ctx.templateStack.push_back(asset.name);
-    Entity* root = buildEntity(ctx, *static_cast<const json*>(asset.parsed.get()), scope, nullptr, asset.path, 0);
+    Entity* root =
+        buildEntity(ctx, *static_cast<const json*>(asset.parsed.get()), scope, nullptr, asset.path, 0, "root");
     ctx.templateStack.pop_back();
     if (!root) return nullptr;
     root->setLocalPosition(position);
