@@ -110,7 +110,11 @@ def fixed_entities():
         '     "components": [{"type": "MeshRenderer", "fields": {"mesh": "disc", "material": "selection_ring"}}]}',
         '    {"id": "touch", "name": "GlobalTouchManager", "tag": "GlobalTouchManager",\n'
         '     "components": [{"type": "globalTouchManager", "fields": {"selectionCircle": "ring"}}]}',
-        '    {"id": "monitor", "name": "GameManager", "components": [{"type": "gameManager"}]}',
+        # The clock sits at the top edge of the view, above every base.
+        '    {"id": "clock", "name": "GameClock", "position": [0, 0.3, 8.2], "rotation": [90, 0, 0],\n'
+        '     "components": [{"type": "TextMesh", "fields": {"text": "00 : 00", "characterSize": 0.3, "color": [1, 1, 1, 1]}}]}',
+        '    {"id": "monitor", "name": "GameManager",\n'
+        '     "components": [{"type": "gameManager", "fields": {"checkPeriod": 1, "GUIClockText": "clock"}}]}',
     ]
 
 

@@ -68,6 +68,8 @@ public:
     // "Player", "Enemy", "Outlander" or "Neutral", as base names spell the side.
     static const char* sideWord(baseSide side);
     static const char* typeWord(baseType type);
+    // The six materials of a side.
+    const std::vector<crown::Material>& materialsOf(baseSide side) const;
 
 private:
     float breedFactor = 0;
@@ -75,7 +77,6 @@ private:
     bool showPopulationAfterAttackFlag = true;
 
     crown::MeshRenderer* body() const;
-    const std::vector<crown::Material>& materialsOf(baseSide side) const;
     void computeAerialReach();
     void applySizeFromCapacity();
     void showNeutralPopulation();

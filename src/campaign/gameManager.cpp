@@ -48,8 +48,6 @@ void checkMonitor(gameManager& m, crown::CheckContext& ctx) {
 void gameManager::declare(crown::ClassBuilder<gameManager>& b) {
     b.field("checkPeriod", &gameManager::checkPeriod)
         .field("GUIClockText", &gameManager::GUIClockText)
-        .method("monitorGameStatus", &gameManager::monitorGameStatus)
-        .method("runGameClock", &gameManager::runGameClock)
         .check(checkMonitor);
 }
 

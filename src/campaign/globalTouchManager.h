@@ -1,12 +1,15 @@
 #pragma once
-// The player's tap commands. Only the shared selection state exists so far; behaviour comes with the player
-// commands.
+// The player's tap commands: select half of an own base, then all of it, then tap a reachable base to send
+// a column there; a tap on the background cancels.
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
+#include "platform/core/routine.h"
+#include "platform/math/vec.h"
+#include "platform/physics/physics.h"
 
 class globalTouchManager : public crown::Component {
     CROWN_COMPONENT(globalTouchManager)
@@ -21,5 +24,25 @@ public:
     static crown::Ref<crown::Entity> objectTapped;  // the destination of the next player send
     static bool tapEnabled;
 
+    // Where the ring waits, off the map, while nothing is tapped.
+    static constexpr crown::Vec3 ringParking{-12, 0.19f, 10};
+
     void awake() override;
+    void start() override;
+    void update() override;
+
+    // Both act on the last tapped base.
+    void makeBaseHalfSelected();
+    void makeBaseFullSelected();
+    void deactiveSelection();
+    // Handles this frame's tap, if there is one; a send waits a moment before clearing the selection.
+    crown::Routine touchManager();
+
+private:
+    crown::RaycastHit hit;
+    crown::Ray ray;
+
+    bool findTap(crown::Vec2& point) const;
+    void placeRing(crown::Entity* base);
+    void selectTappedBase(bool full);
 };

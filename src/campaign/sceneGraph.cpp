@@ -3,9 +3,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "campaign/baseManager.h"
 #include "campaign/pathManager.h"
+#include "platform/core/componentClass.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scene/checker.h"
@@ -20,6 +22,42 @@ baseManager* baseOf(const Entity* e) {
     return e ? e->get<baseManager>() : nullptr;
 }
 
+// The commanders' fields are read by name through the registry, so the graph does not depend on their code.
+const crown::FieldInfo* fieldOf(const crown::Component& c, std::string_view name, crown::FieldType type) {
+    const crown::FieldInfo* f = c.componentClass().field(name);
+    return f && f->type == type ? f : nullptr;
+}
+
+size_t listLength(crown::Component& c, const crown::FieldInfo& list) {
+    return list.list.size(list.in(&c));
+}
+
+// A commander that is on but owns no base never acts; without enemy bases the match is even won at its first check.
+void checkCommanders(crown::CheckContext& ctx, const std::set<baseManager::baseSide>& sidesWithBases) {
+    for (const auto& e : ctx.world.allEntities()) {
+        if (e->isDestroyed()) continue;
+        if (crown::Component* enemy = e->getByClassName("enemyMastermind")) {
+            const crown::FieldInfo* power = fieldOf(*enemy, "wavesPower", crown::FieldType::List);
+            const crown::FieldInfo* flags = fieldOf(*enemy, "wavesSendFlag", crown::FieldType::List);
+            if (power && flags && listLength(*enemy, *power) != listLength(*enemy, *flags))
+                ctx.failAt(e.get(), "enemyMastermind", "wavesSendFlag",
+                           "has " + std::to_string(listLength(*enemy, *flags)) + " entries but wavesPower has " +
+                               std::to_string(listLength(*enemy, *power)) +
+                               "; each wave needs both its power and its sent flag");
+            if (enemy->isActiveAndEnabled() && !sidesWithBases.count(baseManager::baseSide::enemy))
+                ctx.failAt(e.get(), "enemyMastermind", "",
+                           "the enemy commander is on but no base of the level belongs to the enemy");
+        }
+        if (crown::Component* outlander = e->getByClassName("outlanderMastermind")) {
+            const crown::FieldInfo* inScene = fieldOf(*outlander, "outlanderIsInTheScene", crown::FieldType::Bool);
+            if (inScene && *static_cast<bool*>(inScene->in(outlander)) && outlander->isActiveAndEnabled() &&
+                !sidesWithBases.count(baseManager::baseSide::outlander))
+                ctx.failAt(e.get(), "outlanderMastermind", "outlanderIsInTheScene",
+                           "is true but no base of the level belongs to the outlanders");
+        }
+    }
+}
+
 // The level-wide rules of the graph, read from every entity tagged "Base" (the checker does not run awake).
 void checkLevelGraph(sceneGraph& graph, crown::CheckContext& ctx) {
     if (graph.entity().name() != "___SceneGraph")
@@ -29,12 +67,14 @@ void checkLevelGraph(sceneGraph& graph, crown::CheckContext& ctx) {
 
     std::vector<Entity*> bases = ctx.world.findAllWithTag("Base");
     std::map<int32_t, Entity*> byNodeId;
+    std::set<baseManager::baseSide> sidesWithBases;
     for (Entity* base : bases) {
         baseManager* b = baseOf(base);
         if (!b) {
             ctx.failAt(base, "baseManager", "", "tagged \"Base\" but has no baseManager");
             continue;
         }
+        sidesWithBases.insert(b->baseAlliance);
         auto [known, added] = byNodeId.emplace(b->nodeID, base);
         if (!added)
             ctx.failAt(
@@ -78,6 +118,7 @@ void checkLevelGraph(sceneGraph& graph, crown::CheckContext& ctx) {
                            "node id " + std::to_string(p->toNodeID) + " names no base of the level");
         }
     }
+    checkCommanders(ctx, sidesWithBases);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "game/gameComponents.h"
 
+#include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
+#include "campaign/campaignReport.h"
 #include "platform/core/platformComponents.h"
 
 namespace crown {
@@ -8,6 +10,8 @@ namespace crown {
 void registerGameComponents() {
     registerPlatformComponents();
     registerCampaignComponents();
+    registerCampaignBot();
+    registerCampaignReport();
 }
 
 }  // namespace crown

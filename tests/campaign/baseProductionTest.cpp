@@ -94,9 +94,11 @@ TEST(BaseProduction, AMonitorCreatedForTheNextLevelClearsTheFinishedFlag) {
     gameManager::GameIsFinished = true;
     CampaignScene s;  // the fixture clears it too, so set it again after
     gameManager::GameIsFinished = true;
+    // The enemy base keeps the match going past the monitor's first check.
     s.load(sceneText({R"({"name": "GameManager", "components": [{"type": "gameManager"}]})",
                       baseEntity("b", R"("baseAlliance": "captured", "baseCapacity": 100,
-                                         "baseStartingPopulation": 10, "baseProductionSpeed": 18)")}));
+                                         "baseStartingPopulation": 10, "baseProductionSpeed": 18)"),
+                      baseEntity("e", R"("baseAlliance": "enemy", "nodeID": 2)")}));
     EXPECT_FALSE(gameManager::GameIsFinished);
     s.runFrames(4);
     EXPECT_EQ(s.base("b").baseCurrentPopulation, 11);
