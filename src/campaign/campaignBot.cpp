@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "campaign/baseManager.h"
@@ -53,6 +54,8 @@ struct Judgement {
     // A combined attack is only worth it when its columns arrive close together.
     double combinedSpreadSeconds = 8;
     int combinedMostSources = 4;
+    // A base is only taken with enough left over to stand what its hostile neighbours will throw at it.
+    bool guardCaptures = false;
 };
 
 struct Arrival {
@@ -78,7 +81,7 @@ struct BaseView {
 struct SimState {
     Side side;
     int pop;
-    double growth;  // fraction of the next unit
+    double growth;                 // fraction of the next unit
     std::optional<double> lostAt;  // when the player held it and lost it on the way
 };
 
@@ -182,9 +185,10 @@ private:
     bool playerHolds(int base, const std::vector<Arrival>& extra, int popChange) const;
     bool playerEndsWith(int base, const std::vector<Arrival>& extra) const;
     std::optional<double> lossTime(int base) const;
-    int powerToTake(int target, double at, bool aerial, int limit) const;
+    int powerToTake(int target, double at, bool aerial, int limit, const std::vector<Arrival>& threats) const;
+    std::vector<Arrival> threatsTo(int target) const;
     int powerToHold(int base, double at, bool aerial, int limit) const;
-    bool looksForPlayer(int hostileBase) const;
+    bool looksForPlayer(int hostileBase, int soonTaken) const;
     bool safeToSend(int from, int amount, int target) const;
     void measureFront();
 
@@ -221,6 +225,7 @@ private:
     std::vector<Entity*> columnScratch;
     double now = 0;
     double nextDump = 0;
+    std::unordered_set<const Entity*> warnedLoss;
 
     std::deque<Step> steps;
     bool buttonDown = false;
@@ -302,9 +307,9 @@ void CampaignBot::Mind::lookAtColumns() {
         if (it == baseIndex.end() || column->troopPower <= 0) continue;
         double left = remainingTime(*column, destination);
         if (left >= neverArrives) continue;
-        incoming[static_cast<size_t>(it->second)].push_back(
-            {now + left, sideOfColumn(column->troopAlliance), column->troopAppliance == troopMover::troopType::aerial,
-             column->troopPower});
+        incoming[static_cast<size_t>(it->second)].push_back({now + left, sideOfColumn(column->troopAlliance),
+                                                             column->troopAppliance == troopMover::troopType::aerial,
+                                                             column->troopPower});
     }
     for (auto& list : incoming)
         std::stable_sort(list.begin(), list.end(), [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
@@ -456,21 +461,45 @@ std::optional<double> CampaignBot::Mind::lossTime(int index) const {
 }
 
 // The smallest column of the player's that, arriving at `at`, leaves the target the player's once every
-// known column has arrived; -1 when even `limit` does not.
-int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit) const {
+// known column and the expected `threats` have arrived; -1 when even `limit` does not.
+int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit,
+                                   const std::vector<Arrival>& threats) const {
     if (limit <= 0) return -1;
-    std::vector<Arrival> mine{{at, Side::captured, aerial, limit}};
-    if (!playerEndsWith(target, mine)) return -1;
+    std::vector<Arrival> wave = threats;
+    wave.push_back({at, Side::captured, aerial, limit});
+    std::stable_sort(wave.begin(), wave.end(), [](const Arrival& x, const Arrival& y) { return x.at < y.at; });
+    Arrival* mine = nullptr;
+    for (Arrival& a : wave)
+        if (a.side == Side::captured && a.at == at && a.power == limit) mine = &a;
+    if (!playerEndsWith(target, wave)) return -1;
     int low = 1, high = limit;
     while (low < high) {
         int mid = low + (high - low) / 2;
-        mine[0].power = mid;
-        if (playerEndsWith(target, mine))
+        mine->power = mid;
+        if (playerEndsWith(target, wave))
             high = mid;
         else
             low = mid + 1;
     }
     return low;
+}
+
+// What nearby hostile bases are expected to throw at a base once the player holds it.
+std::vector<Arrival> CampaignBot::Mind::threatsTo(int target) const {
+    std::vector<Arrival> blows;
+    if (!judge.guardCaptures) return blows;
+    for (size_t h = 0; h < bases.size(); ++h) {
+        const BaseView& threat = bases[h];
+        if (!hostile(threat.side) || static_cast<int>(h) == target || threat.pop <= 0) continue;
+        if (std::find(threat.reach.begin(), threat.reach.end(), target) == threat.reach.end()) continue;
+        if (!looksForPlayer(static_cast<int>(h), target)) continue;
+        double seconds = travelTime(static_cast<int>(h), target);
+        if (seconds > judge.nearbySeconds) continue;
+        double share = threat.side == Side::outlander ? judge.outlanderThreatShare : judge.enemyThreatShare;
+        blows.push_back({now + seconds, threat.side, threat.aerial, static_cast<int>(threat.pop * share)});
+    }
+    std::stable_sort(blows.begin(), blows.end(), [](const Arrival& x, const Arrival& y) { return x.at < y.at; });
+    return blows;
 }
 
 // The smallest reinforcement arriving at `at` that keeps a base of the player's from falling; -1 when even
@@ -493,9 +522,10 @@ int CampaignBot::Mind::powerToHold(int base, double at, bool aerial, int limit) 
 
 // Whether a hostile base is likely to turn on the player's bases soon. The commanders go for neutral bases in
 // their reach first, so a hostile base with a neutral neighbour looks elsewhere.
-bool CampaignBot::Mind::looksForPlayer(int hostileBase) const {
+// `soonTaken` is a neutral base the player is about to take, which will not count as neutral then.
+bool CampaignBot::Mind::looksForPlayer(int hostileBase, int soonTaken) const {
     for (int n : bases[static_cast<size_t>(hostileBase)].reach)
-        if (bases[static_cast<size_t>(n)].side == Side::neutral) return false;
+        if (n != soonTaken && bases[static_cast<size_t>(n)].side == Side::neutral) return false;
     return true;
 }
 
@@ -508,7 +538,7 @@ bool CampaignBot::Mind::safeToSend(int from, int amount, int target) const {
         const BaseView& threat = bases[h];
         if (!hostile(threat.side) || static_cast<int>(h) == target || threat.pop <= 0) continue;
         if (std::find(threat.reach.begin(), threat.reach.end(), from) == threat.reach.end()) continue;
-        if (!looksForPlayer(static_cast<int>(h))) continue;
+        if (!looksForPlayer(static_cast<int>(h), target)) continue;
         double seconds = travelTime(static_cast<int>(h), from);
         if (seconds > judge.nearbySeconds) continue;
         double share = threat.side == Side::outlander ? judge.outlanderThreatShare : judge.enemyThreatShare;
@@ -606,6 +636,9 @@ bool CampaignBot::Mind::planDefence() {
                 return true;
             }
         }
+        if (warnedLoss.insert(bases[x].entity).second)
+            trace("cannot save %s (%d) from what arrives at %.2f", bases[x].entity->name().c_str(), bases[x].pop,
+                  *falls);
     }
     return false;
 }
@@ -619,12 +652,13 @@ bool CampaignBot::Mind::planAttack() {
         if (target.side == Side::captured) continue;
         if (playerEndsWith(static_cast<int>(t), none)) continue;  // already won by columns on their way
         bool quiet = target.side == Side::neutral && incoming[t].empty();
+        std::vector<Arrival> threats = threatsTo(static_cast<int>(t));
         for (size_t s = 0; s < bases.size(); ++s) {
             const BaseView& from = bases[s];
             if (from.side != Side::captured || from.pop < 2) continue;
             if (std::find(from.reach.begin(), from.reach.end(), static_cast<int>(t)) == from.reach.end()) continue;
             double seconds = travelTime(static_cast<int>(s), static_cast<int>(t));
-            int need = powerToTake(static_cast<int>(t), now + seconds, from.aerial, from.pop);
+            int need = powerToTake(static_cast<int>(t), now + seconds, from.aerial, from.pop, threats);
             if (need < 0) continue;
             std::optional<Send> send = sendFor(static_cast<int>(s), withMargin(need, quiet));
             if (!send || !safeToSend(static_cast<int>(s), send->amount, static_cast<int>(t))) continue;
@@ -658,7 +692,7 @@ bool CampaignBot::Mind::planCombinedAttack() {
         }
         if (sources.size() < 2) continue;
         std::sort(sources.begin(), sources.end());
-        std::vector<Arrival> wave;
+        std::vector<Arrival> wave = threatsTo(static_cast<int>(t));
         std::vector<Send> sends;
         int total = 0;
         for (auto [seconds, s] : sources) {
@@ -771,7 +805,7 @@ std::optional<Vec2> CampaignBot::Mind::tapPointOf(Entity* target) {
     if (!camera || !target) return std::nullopt;
     Vec3 centre = target->position();
     float reach = std::max(0.05f, 0.3f * std::fabs(target->lossyScale().x));
-    const Vec3 offsets[] = {{0, 0, 0},      {reach, 0, 0},      {-reach, 0, 0},       {0, 0, reach},
+    const Vec3 offsets[] = {{0, 0, 0},      {reach, 0, 0},     {-reach, 0, 0},     {0, 0, reach},
                             {0, 0, -reach}, {reach, 0, reach}, {-reach, 0, -reach}};
     for (Vec3 offset : offsets) {
         Vec3 p = camera->worldToScreenPoint(centre + offset);
@@ -820,8 +854,7 @@ void CampaignBot::Mind::abortSteps() {
 }
 
 void CampaignBot::Mind::fill(InputState& state) {
-    if (gameManager::GameIsFinished && lastRecord.decidedAt < 0)
-        lastRecord.decidedAt = world.time.timeSinceLevelLoad();
+    if (gameManager::GameIsFinished && lastRecord.decidedAt < 0) lastRecord.decidedAt = world.time.timeSinceLevelLoad();
     lastRecord.counts = counts;
     if (buttonDown) {
         state.mouseUp[mouseLeft] = true;

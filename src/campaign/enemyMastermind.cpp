@@ -30,7 +30,7 @@ constexpr int lastColumnNumber = 10000;
 constexpr float groundColumnSpeed = 1;
 constexpr float aerialColumnSpeed = 2;
 
-// Below these splits of the reach the commander prefers the player, above them the outlanders.
+// With no neutral neighbour a draw at or above this goes for the player, one below it for the outlanders.
 constexpr float playerTargetChance = 0.4f;
 
 // Shares of the source's garrison by how many times it outnumbers the destination.
@@ -67,12 +67,13 @@ int32_t cut(float amount) {
     return static_cast<int32_t>(amount);
 }
 
+// The entry a search result points at; a search that found nothing (index -1) gives none.
 Entity* at(const std::vector<Ref<Entity>>& list, float index) {
     if (index < 0 || index >= static_cast<float>(list.size())) return nullptr;
     return list[static_cast<size_t>(index)].get();
 }
 
-std::string waveSkippedLine(size_t wave) {
+std::string waveSkippedLine(long long wave) {
     return "Wave " + std::to_string(wave) + " has no power set; skipped";
 }
 
@@ -184,9 +185,8 @@ void enemyMastermind::getGameStatus() {
         if (const baseManager* b = baseOf(base.get())) totalUnitInAllBases += b->baseCurrentPopulation;
     // Troops on the march count as strength too: while a big attack is on its way the enemy is not weak, and
     // a wave called in then would only pile onto it.
-    std::vector<Entity*> columns;
-    world().findAllWithTag("Troop", columns);
-    for (Entity* column : columns)
+    world().findAllWithTag("Troop", movingColumns);
+    for (Entity* column : movingColumns)
         if (const troopMover* m = column->get<troopMover>(); m && m->troopAlliance == troopMover::troopSide::enemy)
             totalUnitInAllBases += m->troopPower;
 }
@@ -413,7 +413,7 @@ void enemyMastermind::sendWave() {
         if (wavesSendFlag[i]) continue;
         wavesSendFlag[i] = true;
         if (i >= wavesPower.size()) {
-            crown::Log::write(waveSkippedLine(i));
+            crown::Log::write(waveSkippedLine(static_cast<long long>(i)));
             return;
         }
         startRoutine(createWave(static_cast<int32_t>(i)));
@@ -424,7 +424,7 @@ void enemyMastermind::sendWave() {
 
 crown::Routine enemyMastermind::createWave(int32_t waveID) {
     if (waveID < 0 || static_cast<size_t>(waveID) >= wavesPower.size()) {
-        crown::Log::write(waveSkippedLine(static_cast<size_t>(waveID < 0 ? 0 : waveID)));
+        crown::Log::write(waveSkippedLine(waveID));
         co_return;
     }
     crown::Log::write("created backup enemy plane ID: " + std::to_string(waveID));
@@ -471,7 +471,10 @@ crown::Routine enemyMastermind::activateWaveCooldown() {
 // ---- Diagnostics ----------------------------------------------------------------------------------------
 
 std::string enemyMastermind::pairText(Vec2 pair) {
-    return "(" + crown::floatText(pair.x) + ", " + crown::floatText(pair.y) + ")";
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string here.
+    std::string text = "(";
+    text.append(crown::floatText(pair.x)).append(", ").append(crown::floatText(pair.y)).append(")");
+    return text;
 }
 
 // An entity as the engine writes one in text: its name and its kind, or "null" for none.

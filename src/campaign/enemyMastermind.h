@@ -107,6 +107,7 @@ private:
     crown::Vec2 minimumOutlanderPopulation;
     crown::Vec2 minimumPlayerPopulation;
     crown::Ref<crown::Entity> destinationBaseToSalute;
+    std::vector<crown::Entity*> movingColumns;  // reused by every status refresh
 
     crown::Routine startDeciding();
     crown::Entity* pickSource();

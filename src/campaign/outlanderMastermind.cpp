@@ -36,6 +36,7 @@ baseManager* baseOf(const Entity* e) {
     return e ? e->get<baseManager>() : nullptr;
 }
 
+// The entry a search result points at; a search that found nothing (index -1) gives none.
 Entity* at(const std::vector<Ref<Entity>>& list, float index) {
     if (index < 0 || index >= static_cast<float>(list.size())) return nullptr;
     return list[static_cast<size_t>(index)].get();

@@ -235,7 +235,8 @@ const char* troopMover::sideWord(troopSide side) {
 }
 
 void troopMover::unloadAndDestroy(Entity* _targetBase) {
-    crown::Log::write("We have " + std::to_string(troopPower) + " unit inside and have reached to our destinaton base: " +
+    crown::Log::write("We have " + std::to_string(troopPower) +
+                      " unit inside and have reached to our destinaton base: " +
                       (_targetBase ? _targetBase->name() : std::string()) + ". What's next?");
     if (baseManager* base = baseOf(_targetBase)) {
         const baseSide side = base->baseAlliance;

@@ -38,7 +38,8 @@ std::string fieldAround(const std::string& bases) {
       {"id": "far", "template": "campaign/base", "position": [0, 0, -8],
        "components": [{"type": "baseManager", "fields": {"baseAlliance": "enemy", "nodeID": 99,
          "baseStartingPopulation": 300, "baseCapacity": 300, "baseFortification": 3}}]},
-      )" + bases + "]}";
+      )" + bases +
+           "]}";
 }
 
 std::string ground(const std::string& id, const std::string& side, int node, const std::string& reach,
@@ -152,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                  aerial("a", "captured", 1, 20, 30, west) + ",\n" + ground("n", "neutral", 2, "", "", 6, 30, east),
                  SeenSend{"a", "n", 20}},
         // Out of reach of the only ground base: nothing to do.
-        SendCase{"NeverTriesAGroundSendOutOfReach",
-                 ground("a", "captured", 1, "", "", 20, 30, west) + ",\n" +
-                     ground("n", "neutral", 2, "", "", 2, 30, east),
-                 std::nullopt},
+        SendCase{
+            "NeverTriesAGroundSendOutOfReach",
+            ground("a", "captured", 1, "", "", 20, 30, west) + ",\n" + ground("n", "neutral", 2, "", "", 2, 30, east),
+            std::nullopt},
         // Half of 20 would take the neutral base, but the 10 left behind would fall to the enemy next door.
         SendCase{"KeepsWhatANeighbourWouldTake",
                  ground("a", "captured", 1, "2", R"("p12")", 20, 20, west) + ",\n" +
@@ -218,8 +219,8 @@ TEST_P(BotLevel, IsWonWithinTwentyMinutes) {
     while (!gameManager::GameIsFinished && scene.world.time.timeSinceLevelLoad() < twentyMinutes)
         scene.world.runFrame(test::frameSeconds);
     scene.world.setInputSource(nullptr);
-    EXPECT_EQ(gameManager::winOrLose, "WIN") << "after " << scene.world.time.timeSinceLevelLoad() << " s, "
-                                             << bot.counts().sendsOrdered << " sends";
+    EXPECT_EQ(gameManager::winOrLose, "WIN")
+        << "after " << scene.world.time.timeSinceLevelLoad() << " s, " << bot.counts().sendsOrdered << " sends";
     EXPECT_TRUE(gameManager::GameIsFinished);
 }
 

@@ -36,6 +36,8 @@ constexpr Split anyR{0, 2};
 constexpr Split playerR{0.4f, 2};
 constexpr Split outlanderR{0, 0.4f};
 constexpr Split aboutHalfR{0.45f, 0.55f};
+constexpr Split justAboveSplitR{0.4f, 0.43f};
+constexpr Split justBelowSplitR{0.37f, 0.4f};
 
 // With the wild pick off the enemy draws u, then r, then what the amount needs.
 uint64_t seedWithR(Split split) {
@@ -122,11 +124,13 @@ const DestinationCase destinationCases[] = {
      outlanderR,
      "n3"},
     {"r low with only players: nothing", {{"n2", "captured", 1}}, outlanderR, nullptr},
+    {"r just above 0.4: the player", {{"n2", "captured", 1}, {"n3", "outlander", 1}}, justAboveSplitR, "n2"},
+    {"r just below 0.4: the outlanders", {{"n2", "captured", 1}, {"n3", "outlander", 1}}, justBelowSplitR, "n3"},
     {"r high with only outlanders: nothing", {{"n2", "outlander", 1}}, playerR, nullptr},
     {"no neighbour at all", {}, anyR, nullptr},
 };
 
-TEST(EnemyCommander, DestinationFollowsThePreferenceOrder) {
+TEST(EnemyMastermind, DestinationFollowsThePreferenceOrder) {
     for (const DestinationCase& c : destinationCases) {
         SCOPED_TRACE(c.what);
         EnemyLevel level(sourceAndNeighbours(c.neighbours));
@@ -145,7 +149,7 @@ TEST(EnemyCommander, DestinationFollowsThePreferenceOrder) {
     }
 }
 
-TEST(EnemyCommander, EqualPopulationsMakeTheLaterBaseTheSource) {
+TEST(EnemyMastermind, EqualPopulationsMakeTheLaterBaseTheSource) {
     EnemyLevel level(
         {fixedBase("e1", "enemy", 1, 5, {3}), fixedBase("e2", "enemy", 2, 5, {3}), fixedBase("n3", "neutral", 3, 0)});
     level.decide(1);
@@ -154,7 +158,7 @@ TEST(EnemyCommander, EqualPopulationsMakeTheLaterBaseTheSource) {
     EXPECT_EQ(level.commander().chosenSource(), &level.s.entity("e2"));
 }
 
-TEST(EnemyCommander, WildSelectionDrawsAnyOwnBase) {
+TEST(EnemyMastermind, WildSelectionDrawsAnyOwnBase) {
     for (int wanted : {0, 1}) {
         SCOPED_TRACE(wanted);
         EnemyLevel level({fixedBase("e1", "enemy", 1, 2, {3}), fixedBase("e2", "enemy", 2, 9, {3}),
@@ -187,7 +191,7 @@ const AmountCase amountCases[] = {
     {"an own base: three quarters whatever the odds", 20, "enemy", 4, anyR, 15, 15},
 };
 
-TEST(EnemyCommander, AmountFollowsTheOddsAndTheColumnCarriesIt) {
+TEST(EnemyMastermind, AmountFollowsTheOddsAndTheColumnCarriesIt) {
     for (const AmountCase& c : amountCases) {
         SCOPED_TRACE(c.what);
         EnemyLevel level({fixedBase("src", "enemy", 1, c.source, {2}, {"p12"}, {0, 0, -2}),
@@ -217,7 +221,7 @@ TEST(EnemyCommander, AmountFollowsTheOddsAndTheColumnCarriesIt) {
     }
 }
 
-TEST(EnemyCommander, CrushingOddsSendAVaryingShareBetweenFourAndSix) {
+TEST(EnemyMastermind, CrushingOddsSendAVaryingShareBetweenFourAndSix) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 10, {2}), fixedBase("p2", "captured", 2, 2)});
     std::set<int> amounts;
     for (uint64_t seed = 1; seed <= 300; ++seed) {
@@ -234,36 +238,48 @@ TEST(EnemyCommander, CrushingOddsSendAVaryingShareBetweenFourAndSix) {
     EXPECT_EQ(amounts, (std::set<int>{4, 5, 6}));
 }
 
-TEST(EnemyCommander, OutnumberedSourceDaresThirtyPercentOfTheTimeElseWaits) {
-    EnemyLevel level({fixedBase("src", "enemy", 1, 3, {2}), fixedBase("p2", "captured", 2, 4)});
-    LogCapture log;
-    int turns = 0, dared = 0;
-    for (uint64_t seed = 1; turns < 400; ++seed) {
-        Random probe(seed);
-        probe.value();
-        if (!playerR.holds(probe.value())) continue;
-        bool dares = probe.value() < 0.3f;
-        ++turns;
-        level.s.base("src").baseCurrentPopulation = 3;
-        size_t before = level.columns().size();
-        log.clear();
-        level.decide(seed);
-        if (dares) {
-            ++dared;
-            ASSERT_EQ(level.columns().size(), before + 1) << "seed " << seed;
-            EXPECT_EQ(level.s.base("src").baseCurrentPopulation, 1);  // 3 x 0.9 = 2.7 sends 2
-            EXPECT_FALSE(log.contains(waitLine));
-        } else {
-            EXPECT_EQ(level.columns().size(), before) << "seed " << seed;
-            EXPECT_EQ(level.s.base("src").baseCurrentPopulation, 3);
-            EXPECT_EQ(log.lines, std::vector<std::string>{waitLine});
+struct DareCase {
+    int source;
+    int destination;
+    int sent;  // nine tenths, cut
+};
+
+const DareCase dareCases[] = {{3, 4, 2}, {9, 10, 8}};
+
+TEST(EnemyMastermind, OutnumberedSourceDaresThirtyPercentOfTheTimeElseWaits) {
+    for (const DareCase& c : dareCases) {
+        SCOPED_TRACE(testing::Message() << c.source << " against " << c.destination);
+        EnemyLevel level({fixedBase("src", "enemy", 1, c.source, {2}), fixedBase("p2", "captured", 2, c.destination)});
+        LogCapture log;
+        constexpr int turns = 400;
+        int played = 0, dared = 0;
+        for (uint64_t seed = 1; played < turns; ++seed) {
+            Random probe(seed);
+            probe.value();
+            if (!playerR.holds(probe.value())) continue;
+            bool dares = probe.value() < 0.3f;
+            ++played;
+            level.s.base("src").baseCurrentPopulation = c.source;
+            size_t before = level.columns().size();
+            log.clear();
+            level.decide(seed);
+            if (dares) {
+                ++dared;
+                ASSERT_EQ(level.columns().size(), before + 1) << "seed " << seed;
+                EXPECT_EQ(level.s.base("src").baseCurrentPopulation, c.source - c.sent);
+                EXPECT_EQ(log.lines, std::vector<std::string>{attackLine(level.s.world, c.sent)});
+            } else {
+                EXPECT_EQ(level.columns().size(), before) << "seed " << seed;
+                EXPECT_EQ(level.s.base("src").baseCurrentPopulation, c.source);
+                EXPECT_EQ(log.lines, std::vector<std::string>{waitLine});
+            }
         }
+        EXPECT_GT(dared, turns * 0.2);
+        EXPECT_LT(dared, turns * 0.4);
     }
-    EXPECT_GT(dared, 400 * 0.2);
-    EXPECT_LT(dared, 400 * 0.4);
 }
 
-TEST(EnemyCommander, AZeroAmountOnlyLogsTheAttackLine) {
+TEST(EnemyMastermind, AZeroAmountOnlyLogsTheAttackLine) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 1, {2}), fixedBase("n2", "neutral", 2, 0)});
     LogCapture log;
     level.decide(1);
@@ -272,7 +288,7 @@ TEST(EnemyCommander, AZeroAmountOnlyLogsTheAttackLine) {
     EXPECT_EQ(level.s.base("src").baseCurrentPopulation, 1);
 }
 
-TEST(EnemyCommander, AttackLineCarriesTheTimeSinceTheGameStarted) {
+TEST(EnemyMastermind, AttackLineCarriesTheTimeSinceTheGameStarted) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 8, {2}), fixedBase("n2", "neutral", 2, 0)});
     level.s.world.time.time = 12.5;
     level.s.world.time.levelLoadTime = 10;
@@ -281,7 +297,7 @@ TEST(EnemyCommander, AttackLineCarriesTheTimeSinceTheGameStarted) {
     EXPECT_TRUE(log.contains("Attack at (12.5) with (6) Unit")) << (log.lines.empty() ? "" : log.lines[0]);
 }
 
-TEST(EnemyCommander, AerialSourceFliesStraightEvenWithAPath) {
+TEST(EnemyMastermind, AerialSourceFliesStraightEvenWithAPath) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 8, {2}, {"p12"}, {}, "aerial"), fixedBase("n2", "neutral", 2, 0),
                       pathEntity("p12", 1, 2)});
     level.decide(1);
@@ -297,7 +313,7 @@ TEST(EnemyCommander, AerialSourceFliesStraightEvenWithAPath) {
     EXPECT_LE(n, 10000) << column->name();
 }
 
-TEST(EnemyCommander, GroundSourceWithoutAMatchingPathSendsAPathlessColumn) {
+TEST(EnemyMastermind, GroundSourceWithoutAMatchingPathSendsAPathlessColumn) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 8, {2}, {"p13"}), fixedBase("n2", "neutral", 2, 0),
                       fixedBase("n3", "neutral", 3, 9), pathEntity("p13", 1, 3)});
     level.decide(1);
@@ -305,7 +321,7 @@ TEST(EnemyCommander, GroundSourceWithoutAMatchingPathSendsAPathlessColumn) {
     EXPECT_FALSE(level.columns()[0]->get<troopMover>()->pathToFollow);
 }
 
-TEST(EnemyCommander, ReachIdNamingNoBaseIsSkipped) {
+TEST(EnemyMastermind, ReachIdNamingNoBaseIsSkipped) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 8, {99, 2, 98}), fixedBase("n2", "neutral", 2, 3)});
     level.decide(1);
     const auto& neighbours = level.commander().chosenNeighbours();
@@ -315,7 +331,7 @@ TEST(EnemyCommander, ReachIdNamingNoBaseIsSkipped) {
     EXPECT_EQ(level.columns().size(), 1u);
 }
 
-TEST(EnemyCommander, NoEnemyBaseMeansNoDecision) {
+TEST(EnemyMastermind, NoEnemyBaseMeansNoDecision) {
     EnemyLevel level({fixedBase("p1", "captured", 1, 8, {2}), fixedBase("n2", "neutral", 2, 0)});
     LogCapture log;
     level.decide(1);
@@ -335,7 +351,7 @@ const SearchCase searchCases[] = {
     {{0, 0}, {0, 0}, {0, 1}},       {{-3}, {-3, 0}, {0, -1}},     // the largest starts at 0
 };
 
-TEST(EnemyCommander, MinimumTakesTheFirstSmallestMaximumTheLastLargest) {
+TEST(EnemyMastermind, MinimumTakesTheFirstSmallestMaximumTheLastLargest) {
     for (const SearchCase& c : searchCases) {
         SCOPED_TRACE(testing::PrintToString(c.values));
         EXPECT_EQ(enemyMastermind::findMinInArray(c.values), c.smallest);
@@ -343,14 +359,14 @@ TEST(EnemyCommander, MinimumTakesTheFirstSmallestMaximumTheLastLargest) {
     }
 }
 
-TEST(EnemyCommander, FindObjectFromNodeIDTakesTheLastMatch) {
+TEST(EnemyMastermind, FindObjectFromNodeIDTakesTheLastMatch) {
     EnemyLevel level({fixedBase("a", "enemy", 4, 1), fixedBase("b", "neutral", 4, 1), fixedBase("c", "neutral", 5, 1)});
     EXPECT_EQ(enemyMastermind::findObjectFromNodeID(4), &level.s.entity("b"));
     EXPECT_EQ(enemyMastermind::findObjectFromNodeID(5), &level.s.entity("c"));
     EXPECT_EQ(enemyMastermind::findObjectFromNodeID(6), nullptr);
 }
 
-TEST(EnemyCommander, FullDebugWritesTheDecision) {
+TEST(EnemyMastermind, FullDebugWritesTheDecision) {
     EnemyLevel level({fixedBase("src", "enemy", 1, 8, {2, 3}), fixedBase("n2", "neutral", 2, 0),
                       fixedBase("p3", "captured", 3, 4), fixedBase("o4", "outlander", 4, 1)});
     level.decide(1);
@@ -390,7 +406,7 @@ std::vector<std::string> marchingLevel() {
                             R"("troops": "campaign/troops", "chanceForWildSelection": 0, "checkPeriod": 5)")};
 }
 
-TEST(EnemyCommanderLoop, FirstDecisionOnTheFirstTickAfterTwoSecondsThenEveryPeriod) {
+TEST(EnemyMastermindLoop, FirstDecisionOnTheFirstTickAfterTwoSecondsThenEveryPeriod) {
     gameManager::enemyLost = false;
     CampaignScene s;
     s.load(sceneOf(marchingLevel()));
@@ -416,7 +432,7 @@ TEST(EnemyCommanderLoop, FirstDecisionOnTheFirstTickAfterTwoSecondsThenEveryPeri
     }
 }
 
-TEST(EnemyCommanderLoop, NoAttackLineAfterTheEnemyHasLost) {
+TEST(EnemyMastermindLoop, NoAttackLineAfterTheEnemyHasLost) {
     gameManager::enemyLost = false;
     CampaignScene s;
     s.load(sceneOf(marchingLevel()));
@@ -430,7 +446,7 @@ TEST(EnemyCommanderLoop, NoAttackLineAfterTheEnemyHasLost) {
     gameManager::enemyLost = false;
 }
 
-TEST(EnemyCommanderLoop, NothingHappensOnceTheMatchIsDecided) {
+TEST(EnemyMastermindLoop, NothingHappensOnceTheMatchIsDecided) {
     gameManager::enemyLost = false;
     CampaignScene s;
     s.load(sceneOf(marchingLevel()));

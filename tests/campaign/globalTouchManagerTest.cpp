@@ -127,11 +127,11 @@ public:
         s.load(sceneText({
             cameraEntity(),
             playerInputEntities(),
-            baseEntity("home",
-                       fields("captured", "ground", 1,
-                              R"("nodesInReach": [2, 3], "pathsToNodesInReach": ["p12", "p13"])", homePopulation,
-                              homeProduction),
-                       {-6, 0, 0}),
+            baseEntity(
+                "home",
+                fields("captured", "ground", 1, R"("nodesInReach": [2, 3], "pathsToNodesInReach": ["p12", "p13"])",
+                       homePopulation, homeProduction),
+                {-6, 0, 0}),
             baseEntity("near", fields("neutral", "ground", 2, R"("nodesInReach": [1])", 4), {-2, 0, -4}),
             baseEntity("enemy", fields("enemy", "ground", 3, R"("nodesInReach": [1])", 9), {5, 0, 0}),
             baseEntity("far", fields("outlander", "ground", 4, R"("nodesInReach": [])", 6), {2, 0, 5}),
@@ -248,8 +248,8 @@ TEST(TouchSelection, TouchesCountWhenTheyLiftAndTheMouseWhenItIsPressed) {
         Gesture gesture;
         bool taps;
     } cases[] = {
-        {Gesture::touchDown, false},       {Gesture::touchLift, true},    {Gesture::secondTouchLift, false},
-        {Gesture::mousePress, true},       {Gesture::mouseRelease, false}, {Gesture::mouseHeld, false},
+        {Gesture::touchDown, false}, {Gesture::touchLift, true},     {Gesture::secondTouchLift, false},
+        {Gesture::mousePress, true}, {Gesture::mouseRelease, false}, {Gesture::mouseHeld, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(gestureName(c.gesture));
@@ -487,19 +487,17 @@ TEST(InputManagerTap, TellsWhetherTheTapHitTheNamedEntity) {
         bool result;
         bool stored;
     } cases[] = {
-        {Gesture::mouseRelease, "home", "Home", true, true},
-        {Gesture::touchLift, "home", "Home", true, true},
-        {Gesture::mouseRelease, "home", "Other", false, true},
-        {Gesture::mousePress, "home", "Home", false, false},
-        {Gesture::touchDown, "home", "Home", false, false},
-        {Gesture::mouseRelease, nullptr, "Home", false, false},
+        {Gesture::mouseRelease, "home", "Home", true, true},   {Gesture::touchLift, "home", "Home", true, true},
+        {Gesture::mouseRelease, "home", "Other", false, true}, {Gesture::mousePress, "home", "Home", false, false},
+        {Gesture::touchDown, "home", "Home", false, false},    {Gesture::mouseRelease, nullptr, "Home", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(gestureName(c.gesture)) + " asking " + c.asked);
         CampaignScene s;
         TapInput input;
         s.world.setInputSource(&input);
-        s.load(sceneText({cameraEntity(), baseEntity("home", fields("captured", "ground", 1, R"("nodesInReach": [])", 3))}));
+        s.load(sceneText(
+            {cameraEntity(), baseEntity("home", fields("captured", "ground", 1, R"("nodesInReach": [])", 3))}));
         s.entity("home").setName("Home");
         InputManager::masterObjectTapped = nullptr;
         Vec2 point{2, 2};

@@ -34,6 +34,8 @@ constexpr Split anyR{0, 2};
 constexpr Split enemyR{0.5f, 2};
 constexpr Split playerR{0, 0.5f};
 constexpr Split aboutSevenTenthsR{0.65f, 0.75f};
+constexpr Split justAboveSplitR{0.5f, 0.53f};
+constexpr Split justBelowSplitR{0.47f, 0.5f};
 
 // With the wild pick off the outlanders draw u, then r, then what the amount needs.
 uint64_t seedWithR(Split split) {
@@ -119,11 +121,13 @@ const DestinationCase destinationCases[] = {
      playerR,
      "n3"},
     {"r low with only enemies: nothing", {{"n2", "enemy", 1}}, playerR, nullptr},
+    {"r just at 0.5: the enemy", {{"n2", "captured", 1}, {"n3", "enemy", 1}}, justAboveSplitR, "n3"},
+    {"r just below 0.5: the player", {{"n2", "captured", 1}, {"n3", "enemy", 1}}, justBelowSplitR, "n2"},
     {"r high with only players: nothing", {{"n2", "captured", 1}}, enemyR, nullptr},
     {"no neighbour at all", {}, anyR, nullptr},
 };
 
-TEST(OutlanderCommander, DestinationFollowsThePreferenceOrder) {
+TEST(OutlanderMastermind, DestinationFollowsThePreferenceOrder) {
     for (const DestinationCase& c : destinationCases) {
         SCOPED_TRACE(c.what);
         OutlanderLevel level(sourceAndNeighbours(c.neighbours));
@@ -161,7 +165,7 @@ const AmountCase amountCases[] = {
     {"an own base: the whole garrison", 7, "outlander", 3, anyR, 7},
 };
 
-TEST(OutlanderCommander, AmountFollowsTheOddsAndTheColumnCarriesIt) {
+TEST(OutlanderMastermind, AmountFollowsTheOddsAndTheColumnCarriesIt) {
     for (const AmountCase& c : amountCases) {
         SCOPED_TRACE(c.what);
         OutlanderLevel level({fixedBase("src", "outlander", 1, c.source, {2}, {"p12"}, {0, 0, -2}),
@@ -189,7 +193,7 @@ TEST(OutlanderCommander, AmountFollowsTheOddsAndTheColumnCarriesIt) {
     }
 }
 
-TEST(OutlanderCommander, OutnumberedSourceDaresWithEverythingThirtyPercentOfTheTime) {
+TEST(OutlanderMastermind, OutnumberedSourceDaresWithEverythingThirtyPercentOfTheTime) {
     OutlanderLevel level({fixedBase("src", "outlander", 1, 3, {2}), fixedBase("n2", "neutral", 2, 5)});
     LogCapture log;
     int dared = 0;
@@ -215,7 +219,7 @@ TEST(OutlanderCommander, OutnumberedSourceDaresWithEverythingThirtyPercentOfTheT
     EXPECT_LT(dared, turns * 0.4);
 }
 
-TEST(OutlanderCommander, AerialSourceFliesStraight) {
+TEST(OutlanderMastermind, AerialSourceFliesStraight) {
     OutlanderLevel level({fixedBase("src", "outlander", 1, 8, {2}, {"p12"}, {}, "aerial"),
                           fixedBase("n2", "neutral", 2, 0), pathEntity("p12", 1, 2)});
     level.decide(1);
@@ -231,7 +235,7 @@ TEST(OutlanderCommander, AerialSourceFliesStraight) {
     EXPECT_LE(n, 10000) << column->name();
 }
 
-TEST(OutlanderCommander, EqualPopulationsMakeTheLaterBaseTheSourceUnlessTheWildDrawPicks) {
+TEST(OutlanderMastermind, EqualPopulationsMakeTheLaterBaseTheSourceUnlessTheWildDrawPicks) {
     OutlanderLevel level({fixedBase("o1", "outlander", 1, 5, {3}), fixedBase("o2", "outlander", 2, 5, {3}),
                           fixedBase("n3", "neutral", 3, 0)});
     level.decide(1);
@@ -246,7 +250,7 @@ TEST(OutlanderCommander, EqualPopulationsMakeTheLaterBaseTheSourceUnlessTheWildD
     EXPECT_EQ(level.commander().chosenSource(), &level.s.entity("o1"));
 }
 
-TEST(OutlanderCommander, ReachIdNamingNoBaseIsSkipped) {
+TEST(OutlanderMastermind, ReachIdNamingNoBaseIsSkipped) {
     OutlanderLevel level({fixedBase("src", "outlander", 1, 8, {2, 77}), fixedBase("n2", "neutral", 2, 3)});
     level.decide(1);
     const auto& neighbours = level.commander().chosenNeighbours();
@@ -255,7 +259,7 @@ TEST(OutlanderCommander, ReachIdNamingNoBaseIsSkipped) {
     EXPECT_EQ(level.commander().chosenDestination(), &level.s.entity("n2"));
 }
 
-TEST(OutlanderCommander, FindObjectFromNodeIDReadsItsOwnLevelsBases) {
+TEST(OutlanderMastermind, FindObjectFromNodeIDReadsItsOwnLevelsBases) {
     OutlanderLevel level({fixedBase("a", "outlander", 4, 1), fixedBase("b", "neutral", 4, 1)});
     EXPECT_EQ(level.commander().findObjectFromNodeID(4), &level.s.entity("b"));
     EXPECT_EQ(level.commander().findObjectFromNodeID(5), nullptr);
@@ -265,7 +269,7 @@ TEST(OutlanderCommander, FindObjectFromNodeIDReadsItsOwnLevelsBases) {
     EXPECT_EQ(outlanderMastermind::findMaxInArray({}), Vec2(0, -1));
 }
 
-TEST(OutlanderCommander, FullDebugWritesTheDecision) {
+TEST(OutlanderMastermind, FullDebugWritesTheDecision) {
     OutlanderLevel level({fixedBase("src", "outlander", 1, 8, {2, 3}), fixedBase("e2", "enemy", 2, 2),
                           fixedBase("p3", "captured", 3, 4), fixedBase("n4", "neutral", 4, 1)});
     level.decide(seedWithR(enemyR));
@@ -292,7 +296,7 @@ TEST(OutlanderCommander, FullDebugWritesTheDecision) {
     EXPECT_EQ(log.lines, expected);
 }
 
-TEST(OutlanderCommander, DefaultsBeforeTheSceneSetsAnything) {
+TEST(OutlanderMastermind, DefaultsBeforeTheSceneSetsAnything) {
     auto made = classOf<outlanderMastermind>().create();
     auto& c = static_cast<outlanderMastermind&>(*made);
     EXPECT_EQ(c.checkPeriod, 4.0f);
@@ -310,7 +314,7 @@ std::vector<std::string> marchingLevel(const std::string& commanderFields) {
             commanderEntity("ai", "outlanderMastermind", R"("troops": "campaign/troops", )" + commanderFields)};
 }
 
-TEST(OutlanderCommanderLoop, FirstDecisionOnTheFirstTickAfterThreeSecondsThenEveryPeriod) {
+TEST(OutlanderMastermindLoop, FirstDecisionOnTheFirstTickAfterThreeSecondsThenEveryPeriod) {
     gameManager::outlanderLost = false;
     CampaignScene s;
     s.load(sceneOf(marchingLevel(R"("outlanderIsInTheScene": true, "chanceForWildSelection": 0)")));
@@ -336,7 +340,7 @@ TEST(OutlanderCommanderLoop, FirstDecisionOnTheFirstTickAfterThreeSecondsThenEve
     }
 }
 
-TEST(OutlanderCommanderLoop, WithoutOutlandersInTheLevelItNeverAttacks) {
+TEST(OutlanderMastermindLoop, WithoutOutlandersInTheLevelItNeverAttacks) {
     CampaignScene s;
     s.load(sceneOf(marchingLevel(R"("chanceForWildSelection": 0)")));
     LogCapture log;
@@ -347,7 +351,7 @@ TEST(OutlanderCommanderLoop, WithoutOutlandersInTheLevelItNeverAttacks) {
     EXPECT_EQ(s.base("src").baseCurrentPopulation, 8);
 }
 
-TEST(OutlanderCommanderLoop, NoAttackLineAfterTheOutlandersHaveLost) {
+TEST(OutlanderMastermindLoop, NoAttackLineAfterTheOutlandersHaveLost) {
     gameManager::outlanderLost = false;
     CampaignScene s;
     s.load(sceneOf(marchingLevel(R"("outlanderIsInTheScene": true, "chanceForWildSelection": 0)")));

@@ -91,44 +91,224 @@ struct ArrivalCase {
 
 const ArrivalCase arrivalCases[] = {
     {"reinforce same type", Side::player, Type::ground, 5, "captured", "ground", 10, 1, false, "captured", 15, {}},
-    {"reinforce other type rounds up", Side::player, Type::ground, 5, "captured", "aerial", 10, 1, false, "captured",
-     13, {}},
+    {"reinforce other type rounds up",
+     Side::player,
+     Type::ground,
+     5,
+     "captured",
+     "aerial",
+     10,
+     1,
+     false,
+     "captured",
+     13,
+     {}},
     {"enemy reinforces its aerial base", Side::enemy, Type::aerial, 4, "enemy", "aerial", 4, 3, false, "enemy", 8, {}},
-    {"outlander aerial into ground base", Side::outlander, Type::aerial, 7, "outlander", "ground", 1, 2, false,
-     "outlander", 5, {}},
-    {"attack with M = 1 holds", Side::player, Type::ground, 4, "enemy", "ground", 10, 1, false, "enemy", 6,
+    {"outlander aerial into ground base",
+     Side::outlander,
+     Type::aerial,
+     7,
+     "outlander",
+     "ground",
+     1,
+     2,
+     false,
+     "outlander",
+     5,
+     {}},
+    {"attack with M = 1 holds",
+     Side::player,
+     Type::ground,
+     4,
+     "enemy",
+     "ground",
+     10,
+     1,
+     false,
+     "enemy",
+     6,
      {0, 4, 0, 0, 0}},
-    {"ground attack on aerial base doubles defence", Side::player, Type::ground, 12, "enemy", "aerial", 10, 1, false,
-     "enemy", 4, {0, 6, 0, 0, 0}},
-    {"aerial attack on the same aerial base does not", Side::player, Type::aerial, 12, "enemy", "aerial", 10, 1,
-     false, "captured", 2, {0, 10, 1, 0, 0}},
-    {"R exactly 0 holds with 0", Side::player, Type::ground, 10, "neutral", "ground", 10, 1, false, "neutral", 0,
+    {"ground attack on aerial base doubles defence",
+     Side::player,
+     Type::ground,
+     12,
+     "enemy",
+     "aerial",
+     10,
+     1,
+     false,
+     "enemy",
+     4,
+     {0, 6, 0, 0, 0}},
+    {"aerial attack on the same aerial base does not",
+     Side::player,
+     Type::aerial,
+     12,
+     "enemy",
+     "aerial",
+     10,
+     1,
+     false,
+     "captured",
+     2,
+     {0, 10, 1, 0, 0}},
+    {"R exactly 0 holds with 0",
+     Side::player,
+     Type::ground,
+     10,
+     "neutral",
+     "ground",
+     10,
+     1,
+     false,
+     "neutral",
+     0,
      {0, 10, 0, 0, 0}},
-    {"capture leaves the attackers over", Side::player, Type::ground, 14, "neutral", "ground", 10, 1, false,
-     "captured", 4, {0, 10, 1, 0, 0}},
-    {"worked example captured with 10", Side::player, Type::aerial, 50, "neutral", "ground", 10, 2, false,
-     "captured", 10, {0, 10, 1, 0, 0}},
-    {"worked example holds with 2", Side::player, Type::aerial, 30, "neutral", "ground", 10, 2, false, "neutral", 2,
+    {"capture leaves the attackers over",
+     Side::player,
+     Type::ground,
+     14,
+     "neutral",
+     "ground",
+     10,
+     1,
+     false,
+     "captured",
+     4,
+     {0, 10, 1, 0, 0}},
+    {"worked example captured with 10",
+     Side::player,
+     Type::aerial,
+     50,
+     "neutral",
+     "ground",
+     10,
+     2,
+     false,
+     "captured",
+     10,
+     {0, 10, 1, 0, 0}},
+    {"worked example holds with 2",
+     Side::player,
+     Type::aerial,
+     30,
+     "neutral",
+     "ground",
+     10,
+     2,
+     false,
+     "neutral",
+     2,
      {0, 8, 0, 0, 0}},
-    {"enemy captures a player base", Side::enemy, Type::ground, 8, "captured", "ground", 5, 1, false, "enemy", 3,
+    {"enemy captures a player base",
+     Side::enemy,
+     Type::ground,
+     8,
+     "captured",
+     "ground",
+     5,
+     1,
+     false,
+     "enemy",
+     3,
      {5, 0, 0, 1, 0}},
-    {"outlander captures a player base", Side::outlander, Type::aerial, 20, "captured", "aerial", 6, 2, false,
-     "outlander", 8, {6, 0, 0, 1, 0}},
-    {"enemy attack on a player base held", Side::enemy, Type::ground, 4, "captured", "ground", 10, 1, false,
-     "captured", 6, {4, 0, 0, 0, 0}},
-    {"outlander attack on a fortified player base held", Side::outlander, Type::ground, 7, "captured", "ground", 10,
-     3, false, "captured", 7, {3, 0, 0, 0, 0}},
+    {"outlander captures a player base",
+     Side::outlander,
+     Type::aerial,
+     20,
+     "captured",
+     "aerial",
+     6,
+     2,
+     false,
+     "outlander",
+     8,
+     {6, 0, 0, 1, 0}},
+    {"enemy attack on a player base held",
+     Side::enemy,
+     Type::ground,
+     4,
+     "captured",
+     "ground",
+     10,
+     1,
+     false,
+     "captured",
+     6,
+     {4, 0, 0, 0, 0}},
+    {"outlander attack on a fortified player base held",
+     Side::outlander,
+     Type::ground,
+     7,
+     "captured",
+     "ground",
+     10,
+     3,
+     false,
+     "captured",
+     7,
+     {3, 0, 0, 0, 0}},
     {"enemy captures a neutral base", Side::enemy, Type::ground, 5, "neutral", "ground", 3, 1, false, "enemy", 2, {}},
-    {"enemy attacks an outlander base", Side::enemy, Type::ground, 2, "outlander", "ground", 5, 1, false,
-     "outlander", 3, {}},
-    {"outlander captures an enemy base", Side::outlander, Type::ground, 9, "enemy", "ground", 4, 1, false,
-     "outlander", 5, {}},
-    {"retreat window halves the attack", Side::enemy, Type::ground, 7, "captured", "ground", 0, 1, true, "enemy", 4,
+    {"enemy attacks an outlander base",
+     Side::enemy,
+     Type::ground,
+     2,
+     "outlander",
+     "ground",
+     5,
+     1,
+     false,
+     "outlander",
+     3,
+     {}},
+    {"outlander captures an enemy base",
+     Side::outlander,
+     Type::ground,
+     9,
+     "enemy",
+     "ground",
+     4,
+     1,
+     false,
+     "outlander",
+     5,
+     {}},
+    {"retreat window halves the attack",
+     Side::enemy,
+     Type::ground,
+     7,
+     "captured",
+     "ground",
+     0,
+     1,
+     true,
+     "enemy",
+     4,
      {0, 0, 0, 1, 1}},
-    {"retreat window, base holds", Side::enemy, Type::ground, 5, "captured", "ground", 3, 1, true, "captured", 0,
+    {"retreat window, base holds",
+     Side::enemy,
+     Type::ground,
+     5,
+     "captured",
+     "ground",
+     3,
+     1,
+     true,
+     "captured",
+     0,
      {3, 0, 0, 0, 1}},
-    {"retreat window counts any attacker", Side::player, Type::ground, 9, "enemy", "ground", 2, 1, true, "captured",
-     3, {0, 2, 1, 0, 1}},
+    {"retreat window counts any attacker",
+     Side::player,
+     Type::ground,
+     9,
+     "enemy",
+     "ground",
+     2,
+     1,
+     true,
+     "captured",
+     3,
+     {0, 2, 1, 0, 1}},
 };
 
 const char* typeWordOf(const char* type) {
@@ -148,8 +328,8 @@ TEST(TroopArrival, ReinforcesAttacksAndCapturesByTheTable) {
         SCOPED_TRACE(c.what);
         resetCounters();
         CampaignScene s;
-        s.load(sceneText({baseEntity("target", baseFields(c.baseSide, c.baseType, c.population, c.fortification),
-                                     {3, 0, 1})}));
+        s.load(sceneText(
+            {baseEntity("target", baseFields(c.baseSide, c.baseType, c.population, c.fortification), {3, 0, 1})}));
         s.runFrames(1);
         baseManager& b = s.base("target");
         b.goodRetreatBonus = c.retreatWindow;
@@ -370,8 +550,8 @@ TEST(TroopMovement, GroundColumnWithAPathResolvesAtItsLastWaypoint) {
                                                         {"name": "wp1", "position": [3, 0, 0]}]})",
     }));
     s.runFrames(1);
-    troopMover& m = spawnColumn(s.world, Side::player, Type::ground, 6, {0, 0, 0}, &s.entity("target"),
-                                &s.entity("road"));
+    troopMover& m =
+        spawnColumn(s.world, Side::player, Type::ground, 6, {0, 0, 0}, &s.entity("target"), &s.entity("road"));
     Ref<Entity> column = &m.entity();
     const std::string nameBefore = s.entity("target").name();
     LogCapture log;
@@ -389,8 +569,8 @@ TEST(TroopMovement, GroundColumnWithAPathResolvesAtItsLastWaypoint) {
     EXPECT_FLOAT_EQ(last.y, troopMover::groundHeight);
     EXPECT_EQ(s.base("target").baseAlliance, baseManager::baseSide::captured);
     EXPECT_EQ(s.base("target").baseCurrentPopulation, 4);
-    EXPECT_TRUE(log.contains("We have 6 unit inside and have reached to our destinaton base: " + nameBefore +
-                             ". What's next?"))
+    EXPECT_TRUE(
+        log.contains("We have 6 unit inside and have reached to our destinaton base: " + nameBefore + ". What's next?"))
         << "the arrival line names the base as it was before the capture";
     EXPECT_EQ(gameManager::baseCaptured, 1);
 }
@@ -467,8 +647,8 @@ TEST(TroopMovement, PathWithoutWaypointsLogsAndStopsForGood) {
     s.load(sceneText({baseEntity("target", baseFields("neutral", "ground", 1, 1), {3, 0, 0}),
                       R"({"id": "empty", "name": "EmptyRoad"})"}));
     s.runFrames(1);
-    troopMover& m = spawnColumn(s.world, Side::enemy, Type::ground, 5, {0, 0, 0}, &s.entity("target"),
-                                &s.entity("empty"));
+    troopMover& m =
+        spawnColumn(s.world, Side::enemy, Type::ground, 5, {0, 0, 0}, &s.entity("target"), &s.entity("empty"));
     Ref<Entity> column = &m.entity();
     LogCapture log;
     s.runFrames(6);
@@ -517,8 +697,8 @@ TEST(TroopHeading, YawPicksTheFrameOfTheSheet) {
     const struct {
         float yaw;
         int frame;
-    } cases[] = {{0, 1}, {5, 1}, {9.9f, 1}, {10, 2}, {95, 10}, {180, 19}, {185, 19}, {275, 28}, {345, 35},
-                 {349.9f, 35}, {350, 0}, {355, 0}, {359.9f, 0}};
+    } cases[] = {{0, 1},    {5, 1},    {9.9f, 1},    {10, 2},  {95, 10}, {180, 19},  {185, 19},
+                 {275, 28}, {345, 35}, {349.9f, 35}, {350, 0}, {355, 0}, {359.9f, 0}};
     for (const auto& c : cases) EXPECT_EQ(troopMover::frameForYaw(c.yaw, 36), c.frame) << c.yaw;
 }
 
@@ -528,12 +708,12 @@ TEST(TroopHeading, MarchingColumnShowsTheFrameOfItsHeading) {
         float yaw;
         float u, v;
     } cases[] = {
-        {5, 1 / 6.0f, 5 / 6.0f},   // frame 1: column 1, top row
-        {95, 4 / 6.0f, 4 / 6.0f},  // frame 10: column 4, row 1
-        {185, 1 / 6.0f, 2 / 6.0f}, // frame 19: column 1, row 3
-        {275, 4 / 6.0f, 1 / 6.0f}, // frame 28: column 4, row 4
-        {355, 0, 5 / 6.0f},        // frame 0
-        {345, 5 / 6.0f, 0},        // frame 35: last column, bottom row
+        {5, 1 / 6.0f, 5 / 6.0f},    // frame 1: column 1, top row
+        {95, 4 / 6.0f, 4 / 6.0f},   // frame 10: column 4, row 1
+        {185, 1 / 6.0f, 2 / 6.0f},  // frame 19: column 1, row 3
+        {275, 4 / 6.0f, 1 / 6.0f},  // frame 28: column 4, row 4
+        {355, 0, 5 / 6.0f},         // frame 0
+        {345, 5 / 6.0f, 0},         // frame 35: last column, bottom row
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaw);

@@ -332,6 +332,14 @@ TEST_F(EndlessLevel, FewerFlagsThanAnnouncedWavesNeverReachTheFinalWave) {
     EXPECT_EQ(textsShownFor(8), (std::vector<std::string>{"3 Wave to go", "2 Wave to go", "1 Wave to go"}));
 }
 
+TEST_F(EndlessLevel, SkippedWavesDoNotCountDown) {
+    load(3, "[false, false, false]", "[1]");
+    LogCapture log;
+    EXPECT_EQ(textsShownFor(8), (std::vector<std::string>{"3 Wave to go", "2 Wave to go"}));
+    EXPECT_TRUE(log.contains("Wave 1 has no power set; skipped"));
+    EXPECT_TRUE(log.contains("Wave 2 has no power set; skipped"));
+}
+
 // ---- Level checks ---------------------------------------------------------------------------------------
 
 std::vector<LoadIssue> checkScene(const std::string& text) {
@@ -372,7 +380,7 @@ const RuleCase ruleCases[] = {
      "endlessManager", "enemyAI"},
 };
 
-TEST(CommanderChecks, LevelDataTheCommandersNeed) {
+TEST(MastermindChecks, LevelDataTheCommandersNeed) {
     for (const RuleCase& c : ruleCases) {
         SCOPED_TRACE(c.what);
         std::vector<LoadIssue> issues = checkScene(R"({"entities": [)" + c.entity + "]}");
