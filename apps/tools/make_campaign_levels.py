@@ -51,7 +51,7 @@ class Level:
 
 
 LEVELS = [
-    # --- Campaign One: learns the rules, then adds fortifications, aerial bases, outlanders and waves. ---
+    # --- Campaign One: the rules first, then fortifications, aerial bases, outlanders and waves. ---
     Level("CampaignOne_Level_1", """
         1  P G 1 30 15 1.0   -7.5  0.0
         2  N G 1 20  6 1.0   -3.0  3.0
@@ -150,7 +150,7 @@ LEVELS = [
         11 E G 1 40 16 0.9    8.5  0.8
         12 E G 1 30 10 0.8    8.0 -3.8
         """, "1-3 1-4 3-4 3-5 4-5 3-6 5-7 6-7 5-8 4-8 8>9 5>9 7>9 7-10 10-11 11-12 12>8 12>9 1>2 3>2",
-        Commander(4.0, 0.08, Waves(90, 30, [12, 16, 20])), Commander(4.5, 0.16), 125),
+        Commander(4.0, 0.08, Waves(90, 30, [12, 16, 20])), Commander(4.5, 0.16), 165),
 
     Level("CampaignOne_Level_9", """
         1  P G 2 40 20 1.0   -8.5  0.0
@@ -184,7 +184,7 @@ LEVELS = [
         12 E G 1 40 16 0.9    6.0  4.5
         13 E G 2 40 16 0.9    8.5  1.0
         14 E A 1 40 12 0.8    8.5 -3.8
-        """, "1-4 1-6 2-5 1-2 4-6 5-6 4-7 6-7 6>8 5-9 9-11 6-9 7-10 10-11 10-12 12-13 10-13 11>13 11>14 13>14 1>3 2>3 6>3",
+        """, "1-4 1-6 2-5 1-2 4-6 5-6 4-7 6-7 6>8 5-9 9-11 6-9 7-10 10-11 10-12 12-13 10-13 13>11 11>14 13>14 1>3 2>3 6>3",
         Commander(3.5, 0.06, Waves(75, 25, [14, 18, 22, 26])), Commander(4.0, 0.14), 140),
 
     # --- Campaign Two: the enemy starts bigger and decides faster; outlanders and waves come sooner. ---
@@ -233,7 +233,7 @@ LEVELS = [
         9  E G 2 40 20 1.0    8.5  0.5
         10 E A 1 30 10 0.8    7.5 -3.5
         """, "1-3 1-4 3-4 3-5 4-5 4>6 5-7 7>6 8>5 7-8 7-9 8-9 9>10 1>2 4>2",
-        Commander(4.0, 0.08), None, 90),
+        Commander(4.0, 0.08), None, 105),
 
     Level("CampaignTwo_Level_5", """
         1  P G 1 40 18 1.0   -8.5 -0.5
@@ -281,7 +281,7 @@ LEVELS = [
         12 E A 1 30 10 0.8    8.5  2.5
         13 E G 1 40 14 0.9    8.0 -3.5
         """, "1-3 1-4 2-4 2-5 3-6 4-6 4-5 5-8 6-8 6-9 3>7 6>7 8-10 8-11 9-11 13>9 11-13 10-11 10>12 11>12",
-        Commander(3.5, 0.06, Waves(75, 26, [14, 18, 22, 26])), Commander(4.0, 0.14), 195),
+        Commander(3.5, 0.06, Waves(75, 26, [14, 18, 22, 26])), Commander(4.0, 0.14), 190),
 
     Level("CampaignTwo_Level_8", """
         1  P G 2 40 20 1.0   -8.5  1.5
@@ -318,7 +318,7 @@ LEVELS = [
         14 E A 1 40 12 0.8    8.5  2.5
         15 E G 1 40 14 0.9    8.5 -1.5
         """, "1-4 1-5 2-5 4-5 4-6 4-7 5-7 5>8 2>8 6-9 7-9 7-10 9-11 9-12 10-12 13>10 11-12 12-15 13-15 11>14 15>14 1>3 4>3",
-        Commander(3.0, 0.04, Waves(65, 22, [16, 20, 24, 28, 32])), Commander(3.5, 0.12), 190),
+        Commander(3.0, 0.04, Waves(65, 22, [16, 20, 24, 28, 32])), Commander(3.5, 0.12), 200),
 
     Level("CampaignTwo_Level_10", """
         1  P G 2 40 20 1.0   -8.5  1.0
@@ -339,7 +339,7 @@ LEVELS = [
         16 E G 2 40 16 0.9    8.5 -2.0
         """, "1-4 1-5 1-2 2-5 4-5 4-6 4-7 5-7 5>8 2>8 6-7 6>11 7-9 7-10 9-12 9-13 10-13 14>10 9>11 12-13 13-14 "
              "12>15 13-16 14-16 16>15 1>3 4>3 6>3",
-        Commander(2.5, 0.03, Waves(60, 20, [18, 22, 26, 30, 34])), Commander(3.5, 0.10), 190),
+        Commander(2.5, 0.03, Waves(60, 20, [18, 22, 26, 30, 34])), Commander(3.5, 0.10), 235),
 
     # --- The endless level: a long siege where the enemy's backup waves keep coming. ---
     Level("endless-01", """
@@ -356,7 +356,7 @@ LEVELS = [
         11 E G 3 100 30 1.0   6.5 -1.0
         12 E A 2 60 15 0.8    8.5 -4.0
         """, "1-3 1-4 3-4 3-5 4-5 3>6 5>6 4-7 5-7 5-8 5-9 7>9 8-9 8-10 8-11 9-11 10-11 9>12 11>12 1>2 3>2",
-        Commander(3.5, 0.06, Waves(30, 12, [12, 16, 20, 24, 28, 32, 36, 40])), None, 145, endless=True),
+        Commander(3.5, 0.06, Waves(30, 12, [12, 16, 20, 24, 28, 32, 36, 40])), None, 135, endless=True),
 ]
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -448,6 +448,8 @@ def check_level(level, bases, roads):
             raise ValueError(f"{name}: no {side} base")
     if ("outlander" in sides) != (level.outlander is not None):
         raise ValueError(f"{name}: outlander bases and the outlander commander must come together")
+    if level.endless and not (level.enemy.waves and level.enemy.waves.powers):
+        raise ValueError(f"{name}: the endless level counts waves, so its enemy needs some")
     for b in bases:
         if b.kind == "ground" and not any(s == b.node for s, _ in roads):
             raise ValueError(f"{name}: ground base {b.node} has no road out")
@@ -498,12 +500,6 @@ def road_points(start, end):
     t0 = min((start.radius + ROAD_START_GAP) / length, 0.45)
     ts = [t0 + (1 - t0) * i / (count - 1) for i in range(count)]
     return [bezier(p0, control, p1, t) for t in ts]
-
-
-def road_length(start, end):
-    """How far a column walks: from the start base through every waypoint."""
-    points = [(start.x, start.z)] + road_points(start, end)
-    return sum(math.hypot(b[0] - a[0], b[1] - a[1]) for a, b in zip(points, points[1:]))
 
 
 # ---------------------------------------------------------------------------------------------------------------

@@ -54,8 +54,6 @@ struct Judgement {
     // A combined attack is only worth it when its columns arrive close together.
     double combinedSpreadSeconds = 8;
     int combinedMostSources = 4;
-    // A base is only taken with enough left over to stand what its hostile neighbours will throw at it.
-    bool guardCaptures = false;
 };
 
 struct Arrival {
@@ -185,8 +183,7 @@ private:
     bool playerHolds(int base, const std::vector<Arrival>& extra, int popChange) const;
     bool playerEndsWith(int base, const std::vector<Arrival>& extra) const;
     std::optional<double> lossTime(int base) const;
-    int powerToTake(int target, double at, bool aerial, int limit, const std::vector<Arrival>& threats) const;
-    std::vector<Arrival> threatsTo(int target) const;
+    int powerToTake(int target, double at, bool aerial, int limit) const;
     int powerToHold(int base, double at, bool aerial, int limit) const;
     bool looksForPlayer(int hostileBase, int soonTaken) const;
     bool safeToSend(int from, int amount, int target) const;
@@ -461,45 +458,21 @@ std::optional<double> CampaignBot::Mind::lossTime(int index) const {
 }
 
 // The smallest column of the player's that, arriving at `at`, leaves the target the player's once every
-// known column and the expected `threats` have arrived; -1 when even `limit` does not.
-int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit,
-                                   const std::vector<Arrival>& threats) const {
+// known column has arrived; -1 when even `limit` does not.
+int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit) const {
     if (limit <= 0) return -1;
-    std::vector<Arrival> wave = threats;
-    wave.push_back({at, Side::captured, aerial, limit});
-    std::stable_sort(wave.begin(), wave.end(), [](const Arrival& x, const Arrival& y) { return x.at < y.at; });
-    Arrival* mine = nullptr;
-    for (Arrival& a : wave)
-        if (a.side == Side::captured && a.at == at && a.power == limit) mine = &a;
-    if (!playerEndsWith(target, wave)) return -1;
+    std::vector<Arrival> mine{{at, Side::captured, aerial, limit}};
+    if (!playerEndsWith(target, mine)) return -1;
     int low = 1, high = limit;
     while (low < high) {
         int mid = low + (high - low) / 2;
-        mine->power = mid;
-        if (playerEndsWith(target, wave))
+        mine[0].power = mid;
+        if (playerEndsWith(target, mine))
             high = mid;
         else
             low = mid + 1;
     }
     return low;
-}
-
-// What nearby hostile bases are expected to throw at a base once the player holds it.
-std::vector<Arrival> CampaignBot::Mind::threatsTo(int target) const {
-    std::vector<Arrival> blows;
-    if (!judge.guardCaptures) return blows;
-    for (size_t h = 0; h < bases.size(); ++h) {
-        const BaseView& threat = bases[h];
-        if (!hostile(threat.side) || static_cast<int>(h) == target || threat.pop <= 0) continue;
-        if (std::find(threat.reach.begin(), threat.reach.end(), target) == threat.reach.end()) continue;
-        if (!looksForPlayer(static_cast<int>(h), target)) continue;
-        double seconds = travelTime(static_cast<int>(h), target);
-        if (seconds > judge.nearbySeconds) continue;
-        double share = threat.side == Side::outlander ? judge.outlanderThreatShare : judge.enemyThreatShare;
-        blows.push_back({now + seconds, threat.side, threat.aerial, static_cast<int>(threat.pop * share)});
-    }
-    std::stable_sort(blows.begin(), blows.end(), [](const Arrival& x, const Arrival& y) { return x.at < y.at; });
-    return blows;
 }
 
 // The smallest reinforcement arriving at `at` that keeps a base of the player's from falling; -1 when even
@@ -652,13 +625,12 @@ bool CampaignBot::Mind::planAttack() {
         if (target.side == Side::captured) continue;
         if (playerEndsWith(static_cast<int>(t), none)) continue;  // already won by columns on their way
         bool quiet = target.side == Side::neutral && incoming[t].empty();
-        std::vector<Arrival> threats = threatsTo(static_cast<int>(t));
         for (size_t s = 0; s < bases.size(); ++s) {
             const BaseView& from = bases[s];
             if (from.side != Side::captured || from.pop < 2) continue;
             if (std::find(from.reach.begin(), from.reach.end(), static_cast<int>(t)) == from.reach.end()) continue;
             double seconds = travelTime(static_cast<int>(s), static_cast<int>(t));
-            int need = powerToTake(static_cast<int>(t), now + seconds, from.aerial, from.pop, threats);
+            int need = powerToTake(static_cast<int>(t), now + seconds, from.aerial, from.pop);
             if (need < 0) continue;
             std::optional<Send> send = sendFor(static_cast<int>(s), withMargin(need, quiet));
             if (!send || !safeToSend(static_cast<int>(s), send->amount, static_cast<int>(t))) continue;
@@ -692,7 +664,7 @@ bool CampaignBot::Mind::planCombinedAttack() {
         }
         if (sources.size() < 2) continue;
         std::sort(sources.begin(), sources.end());
-        std::vector<Arrival> wave = threatsTo(static_cast<int>(t));
+        std::vector<Arrival> wave;
         std::vector<Send> sends;
         int total = 0;
         for (auto [seconds, s] : sources) {

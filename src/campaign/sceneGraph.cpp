@@ -28,22 +28,12 @@ const crown::FieldInfo* fieldOf(const crown::Component& c, std::string_view name
     return f && f->type == type ? f : nullptr;
 }
 
-size_t listLength(crown::Component& c, const crown::FieldInfo& list) {
-    return list.list.size(list.in(&c));
-}
-
 // A commander that is on but owns no base never acts; without enemy bases the match is even won at its first check.
 void checkCommanders(crown::CheckContext& ctx, const std::set<baseManager::baseSide>& sidesWithBases) {
     for (const auto& e : ctx.world.allEntities()) {
         if (e->isDestroyed()) continue;
         if (crown::Component* enemy = e->getByClassName("enemyMastermind")) {
-            const crown::FieldInfo* power = fieldOf(*enemy, "wavesPower", crown::FieldType::List);
-            const crown::FieldInfo* flags = fieldOf(*enemy, "wavesSendFlag", crown::FieldType::List);
-            if (power && flags && listLength(*enemy, *power) != listLength(*enemy, *flags))
-                ctx.failAt(e.get(), "enemyMastermind", "wavesSendFlag",
-                           "has " + std::to_string(listLength(*enemy, *flags)) + " entries but wavesPower has " +
-                               std::to_string(listLength(*enemy, *power)) +
-                               "; each wave needs both its power and its sent flag");
+            // Wave arrays of different lengths are reported by the commander's own check.
             if (enemy->isActiveAndEnabled() && !sidesWithBases.count(baseManager::baseSide::enemy))
                 ctx.failAt(e.get(), "enemyMastermind", "",
                            "the enemy commander is on but no base of the level belongs to the enemy");

@@ -7,6 +7,7 @@
 
 #include "campaign/levelGoldTime.h"
 #include "campaignTestSupport.h"
+#include "game/gameComponents.h"
 #include "platform/prefs/preferenceStore.h"
 #include "platform/scene/checker.h"
 
@@ -33,14 +34,15 @@ struct BrokenLevel {
 
 TEST(LevelChecks, BrokenLevelsAreRejectedNamingWhatIsWrong) {
     const BrokenLevel cases[] = {
-        {"wavesWithoutFlags.json", "EnemyAI", "enemyMastermind", "wavesSendFlag", "has 1 entries but wavesPower has 2"},
-        {"enemyCommanderWithoutBase.json", "EnemyAI", "enemyMastermind", "", "no base of the level belongs to the enemy"},
+        {"wavesWithoutFlags.json", "EnemyAI", "enemyMastermind", "wavesPower", "has 2 entries but wavesSendFlag has 1"},
+        {"enemyCommanderWithoutBase.json", "EnemyAI", "enemyMastermind", "",
+         "no base of the level belongs to the enemy"},
         {"outlanderCommanderWithoutBase.json", "OutlanderAI", "outlanderMastermind", "outlanderIsInTheScene",
          "no base of the level belongs to the outlanders"},
         {"pathWithoutWaypoints.json", "Path_1_2", "pathManager", "", "no waypoint children"},
         {"goldTimeZero.json", "LevelGoldTime", "levelGoldTime", "goldTimeSeconds", "at least 1 second"},
     };
-    test::CampaignScene registered;  // the game's components must be known before any file is read
+    registerGameComponents();
     for (const BrokenLevel& c : cases) {
         SCOPED_TRACE(c.file);
         std::vector<LoadIssue> issues = checkSceneFile(fixture(c.file), CROWN_SOURCE_ASSETS);
@@ -59,7 +61,7 @@ TEST(LevelChecks, BrokenLevelsAreRejectedNamingWhatIsWrong) {
 }
 
 TEST(LevelChecks, CommandersThatAreSwitchedOffNeedNoBases) {
-    test::CampaignScene registered;
+    registerGameComponents();
     std::vector<LoadIssue> issues = checkSceneFile(fixture("commandersSwitchedOff.json"), CROWN_SOURCE_ASSETS);
     EXPECT_TRUE(issues.empty()) << allIssues(issues);
 }

@@ -55,6 +55,7 @@ private:
     friend class World;
     friend class Entity;
     Entity* owner = nullptr;
+    uint32_t liveRoutines = 0;  // runs filed with the world and not yet reaped
     bool enabledFlag = true;
     bool awoken = false;
     bool started = false;

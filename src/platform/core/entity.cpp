@@ -1,12 +1,19 @@
 #include "platform/core/entity.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/world.h"
 
 namespace crown {
 
-Entity::Entity(World& world, std::string name) : home(&world), nameText(std::move(name)) {}
+const std::string& internText(std::string_view text) {
+    static std::unordered_set<std::string> pool;
+    return *pool.emplace(text).first;
+}
+
+Entity::Entity(World& world, std::string name)
+    : home(&world), nameText(std::move(name)), tagText(&internText({})), fileIdText(tagText) {}
 
 Entity::~Entity() {
     componentList.clear();
@@ -14,9 +21,9 @@ Entity::~Entity() {
 }
 
 void Entity::setTag(const std::string& tag) {
-    if (tag == tagText) return;
-    std::string old = std::move(tagText);
-    tagText = tag;
+    if (tag == *tagText) return;
+    const std::string& old = *tagText;
+    tagText = &internText(tag);
     home->onTagChanged(this, old);
 }
 

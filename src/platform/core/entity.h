@@ -12,6 +12,9 @@ namespace crown {
 
 class World;
 
+// The one copy of a text shared by every entity that uses it; the pool lives as long as the program.
+const std::string& internText(std::string_view text);
+
 class Entity final : public Anchored {
 public:
     Entity(World& world, std::string name);
@@ -23,13 +26,13 @@ public:
 
     const std::string& name() const { return nameText; }
     void setName(std::string name) { nameText = std::move(name); }
-    const std::string& tag() const { return tagText; }
+    const std::string& tag() const { return *tagText; }
     void setTag(const std::string& tag);
-    bool compareTag(std::string_view tag) const { return tagText == tag; }
+    bool compareTag(std::string_view tag) const { return *tagText == tag; }
 
     // The id the entity had in its scene or template file; used by scripts and the checker.
-    const std::string& fileId() const { return fileIdText; }
-    void setFileId(std::string id) { fileIdText = std::move(id); }
+    const std::string& fileId() const { return *fileIdText; }
+    void setFileId(std::string_view id) { fileIdText = &internText(id); }
 
     bool activeSelf() const { return activeFlag; }
     bool activeInHierarchy() const { return activeHierarchy; }
@@ -106,8 +109,10 @@ private:
 
     World* home;
     std::string nameText;
-    std::string tagText;
-    std::string fileIdText;
+    // Tags and file ids repeat across many entities (every column of a template has the same ones), so
+    // entities point into one shared pool of texts instead of holding copies.
+    const std::string* tagText;
+    const std::string* fileIdText;
     Vec3 localPos{};
     Quat localRot{};
     Vec3 localScl{1, 1, 1};

@@ -222,7 +222,7 @@ void World::findAllWithTag(std::string_view tag, std::vector<Entity*>& out) cons
 
 Entity* World::findByFileId(std::string_view id) const {
     for (auto& e : entities)
-        if (!e->destroyedFlag && e->fileIdText == id) return e.get();
+        if (!e->destroyedFlag && *e->fileIdText == id) return e.get();
     return nullptr;
 }
 
@@ -238,7 +238,7 @@ void World::onTagChanged(Entity* e, const std::string& oldTag) {
         auto it = tags.find(oldTag);
         if (it != tags.end()) std::erase(it->second, e);
     }
-    if (!e->tagText.empty()) tags[e->tagText].push_back(e);
+    if (!e->tagText->empty()) tags[*e->tagText].push_back(e);
 }
 
 Camera* World::mainCamera() const {
@@ -303,7 +303,10 @@ RoutineHandle World::startRoutine(Component* owner, Routine routine) {
         entry.handle.destroy();
         entry.handle = {};
     }
-    if (entry.handle) (resumingRoutines ? newRoutines : routines).push_back(entry);
+    if (entry.handle) {
+        ++owner->liveRoutines;
+        (resumingRoutines ? newRoutines : routines).push_back(entry);
+    }
     return handle;
 }
 
@@ -348,7 +351,9 @@ void World::reapRoutines() {
             r.handle.destroy();
             r.handle = {};
         }
-        return !r.handle;
+        if (r.handle) return false;
+        --r.owner->liveRoutines;
+        return true;
     });
 }
 
@@ -362,6 +367,8 @@ void World::stopRoutine(Component* owner, RoutineHandle handle) {
 }
 
 void World::stopRoutines(Component* owner) {
+    // Most components own no routine; skipping the scan keeps mass destroys linear.
+    if (owner->liveRoutines == 0) return;
     for (auto& r : routines)
         if (r.owner == owner) r.stopped = true;
     for (auto& r : newRoutines)
