@@ -245,7 +245,9 @@ std::string crowdedFieldScene(bool commanders) {
                     int nc = c + s[0], nr = r + s[1];
                     if (nc < 0 || nr < 0 || nc >= fieldColumns || nr >= fieldRows) continue;
                     int other = node(nc, nr);
-                    std::string pathId = "p" + std::to_string(id) + "_" + std::to_string(other);
+                    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string.
+                    std::string pathId = "p";
+                    pathId.append(std::to_string(id)).append("_").append(std::to_string(other));
                     reach += (reach.empty() ? "" : ", ") + std::to_string(other);
                     paths += (paths.empty() ? "\"" : ", \"") + pathId + "\"";
                     Vec3 a = gridPoint(c, r), b = gridPoint(nc, nr);
