@@ -7,6 +7,10 @@ CROWN_PACKAGES=(
     build-essential g++ cmake ninja-build pkg-config
     # Libraries the engine links.
     libsqlite3-dev nlohmann-json3-dev libfmt-dev
+    # Window, drawing, text and sound: SDL2 with its font and mixer libraries, the GLES 3 header the renderer
+    # declares OpenGL with, Mesa's EGL and software renderer for offscreen screenshots, the PNG writer, the font.
+    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev
+    fonts-dejavu-core
     # Tests and benchmarks.
     libgtest-dev libgmock-dev libbenchmark-dev
     # The libFuzzer targets are built with clang.

@@ -2,29 +2,38 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/gameComponents.h"
 #include "platform/backend/headless/headlessRunner.h"
+#include "platform/backend/sdl/windowRunner.h"
 #include "platform/log/log.h"
+#include "platform/os/osServices.h"
 #include "platform/prefs/dataFolder.h"
 #include "platform/scene/assets.h"
+#include "platform/settings/settings.h"
 
 namespace {
 
 constexpr int largestScreenSide = 16384;
+constexpr double defaultScreenshotSeconds = 1;
 
 constexpr std::string_view usage =
     "usage: crownmarch [--headless] [--scene NAME | --scene-file PATH] [--seconds S] [--seed N]\n"
     "                  [--input FILE] [--bot] [--report FILE] [--prefs PATH | --memory-prefs]\n"
-    "                  [--assets DIR] [--window WxH]\n";
+    "                  [--assets DIR] [--window WxH] [--screenshot FILE.png]\n"
+    "The game opens a window unless --headless is given; --screenshot draws offscreen (no display needed)\n"
+    "for --seconds game seconds (default 1) and writes the last frame.\n";
 
 struct CommandLine {
     crown::RunOptions options;
     bool headless = false;
     bool help = false;
+    bool secondsGiven = false;
+    std::string screenshotPath;
 };
 
 bool parseSeconds(std::string_view text, double& out) {
@@ -71,13 +80,15 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             line.help = true;
         } else if (arg == "--scene" || arg == "--scene-file" || arg == "--input" || arg == "--report" ||
                    arg == "--prefs" || arg == "--assets" || arg == "--seconds" || arg == "--seed" ||
-                   arg == "--window") {
+                   arg == "--window" || arg == "--screenshot") {
             if (!value(text) || text.empty()) return arg + " needs a value";
             if (arg == "--scene") o.sceneName = text;
             if (arg == "--scene-file") o.sceneFile = text;
             if (arg == "--input") o.inputPath = text;
             if (arg == "--report") o.reportPath = text;
             if (arg == "--assets") o.assetsRoot = text;
+            if (arg == "--screenshot") line.screenshotPath = text;
+            if (arg == "--seconds") line.secondsGiven = true;
             if (arg == "--prefs") {
                 o.prefsPath = text;
                 usedPrefsFile = true;
@@ -95,6 +106,8 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
     }
     if (!o.sceneName.empty() && !o.sceneFile.empty()) return "--scene and --scene-file cannot be used together";
     if (usedPrefsFile && o.memoryPrefs) return "--prefs and --memory-prefs cannot be used together";
+    if (line.headless && !line.screenshotPath.empty())
+        return "--screenshot draws a frame and cannot be used with --headless";
     return {};
 }
 
@@ -113,12 +126,21 @@ int main(int argc, char** argv) {
         std::cerr << usage;
         return crown::exitNormal;
     }
-    if (!line.headless) std::cerr << "crownmarch: the window build is not available yet; running headless\n";
-
     crown::RunOptions& options = line.options;
     if (options.assetsRoot.empty()) options.assetsRoot = crown::Assets::locateDefaultRoot(argc > 0 ? argv[0] : nullptr);
     if (!options.memoryPrefs && options.prefsPath.empty()) options.prefsPath = crown::defaultPreferencePath();
 
     crown::Log::addStdout();
-    return crown::runHeadless(options);
+    crown::Settings::loadAtStartUp(options.assetsRoot);
+    // Runs with no player in front of them record what the game asks of the system instead of doing it.
+    crown::RecordingOsServices recordedOs;
+    if (line.headless || !line.screenshotPath.empty()) crown::setDefaultOsServices(&recordedOs);
+    if (line.headless) return crown::runHeadless(options);
+    if (!line.screenshotPath.empty()) {
+        if (!line.secondsGiven) options.seconds = defaultScreenshotSeconds;
+        return crown::runScreenshot(options, line.screenshotPath);
+    }
+    // A window plays until it is closed unless a length was asked for.
+    if (!line.secondsGiven) options.seconds = std::numeric_limits<double>::infinity();
+    return crown::runWindow(options);
 }

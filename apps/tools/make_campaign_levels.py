@@ -721,6 +721,29 @@ def path_entity(start, end):
             f'     "children": [\n{children}]}}')
 
 
+def navigation_entities(level):
+    """What every level shares with the menus: the fade plane that covers scene changes, the pause menu on the
+    camera (the back key pauses and opens it; its buttons resume, replay, go to the levels or home) and the music
+    player that lives through every scene."""
+    return [
+        '    {"id": "fade", "template": "menus/fadePlane"}',
+        '    {"id": "pause", "template": "menus/pauseMenu", "parent": "cam"}',
+        '    {"id": "music", "template": "menus/musicSpawner"}',
+    ]
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Results panel
+# ---------------------------------------------------------------------------------------------------------------
+
+def results_entities(level):
+    """The results panel that slides in once the match is decided. Its next and back buttons lead to the level
+    menu of the level's own campaign; the endless level belongs with the first campaign's menu."""
+    menu = "CampaignTwo_Menu" if level.name.startswith("CampaignTwo") else "CampaignOne_Menu"
+    override = {"panel": {"components": [{"type": "winPlane", "fields": {"campaignMenuToLoad": menu}}]}}
+    return [f'    {{"id": "results", "template": "progress/winPlane",\n     "overrides": {dump(override)}}}']
+
+
 def scene_text(level):
     bases = parse_bases(level)
     roads = parse_roads(level, bases)
@@ -729,7 +752,8 @@ def scene_text(level):
     by_node = {b.node: b for b in bases}
     entities = (camera_entities(bases, level) + fixed_entities(level) + commander_entities(level) +
                 [base_entity(b, roads) for b in bases] +
-                [path_entity(by_node[s], by_node[e]) for s, e in roads])
+                [path_entity(by_node[s], by_node[e]) for s, e in roads] + navigation_entities(level) +
+                results_entities(level))
     text = '{"entities": [\n' + ",\n".join(entities) + "\n]}\n"
     json.loads(text)  # never write a file the game cannot read
     return text

@@ -1,9 +1,14 @@
 #include "game/gameComponents.h"
 
+#include "ads/adComponents.h"
 #include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
 #include "campaign/campaignReport.h"
+#include "game/art/gameArt.h"
+#include "game/sound/gameSounds.h"
+#include "menus/menuComponents.h"
 #include "platform/core/platformComponents.h"
+#include "progress/progressComponents.h"
 
 namespace crown {
 
@@ -12,6 +17,11 @@ void registerGameComponents() {
     registerCampaignComponents();
     registerCampaignBot();
     registerCampaignReport();
+    registerAdComponents();
+    registerMenuComponents();
+    registerProgressComponents();
+    registerGameArt();
+    registerGameSounds();
 }
 
 }  // namespace crown

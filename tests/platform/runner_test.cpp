@@ -89,18 +89,6 @@ TEST(HeadlessRun, TenSecondsRunSixHundredFramesAndReportTheScene) {
     EXPECT_EQ(report["sceneChanges"][0]["name"], "field");
 }
 
-TEST(HeadlessRun, WithoutHeadlessSaysSoOnStderrAndRunsHeadless) {
-    test::TempFolder folder;
-    GameRun run = runGame(folder, {"--assets", fixtureAssets, "--seconds", "0.5", "--memory-prefs", "--report",
-                                   folder.file("report.json")});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("window build is not available yet"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("window"), std::string::npos) << run.out;
-    auto report = readReport(folder.file("report.json"));
-    EXPECT_EQ(report["frames"], 30);
-    EXPECT_EQ(report["finalScene"], "first");  // build index 0
-}
-
 TEST(HeadlessRun, LoadErrorsExitWithTwoNamingTheFile) {
     struct Case {
         const char* file;

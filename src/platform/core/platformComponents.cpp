@@ -4,6 +4,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "platform/ui/uiComponents.h"
 
 namespace crown {
 
@@ -18,6 +19,7 @@ void registerPlatformComponents() {
     classOf<ParticleEffect>();
     classOf<AudioSource>();
     registerPhysicsComponents();
+    registerUiComponents();
 }
 
 }  // namespace crown

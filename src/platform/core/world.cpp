@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "platform/log/log.h"
+#include "platform/ads/simulatedAdServices.h"
 #include "platform/audio/audio.h"
 #include "platform/core/platformComponents.h"
+#include "platform/os/osServices.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/render/camera.h"
@@ -24,9 +26,11 @@ World::World(Assets& assets)
     : assetStore(&assets),
       fallbackStore(std::make_unique<MemoryPreferenceStore>()),
       physicsSystem(std::make_unique<PhysicsSystem>(*this)),
-      silentAudio(std::make_unique<SilentAudioDevice>(time.unscaledTime)) {
+      silentAudio(std::make_unique<SilentAudioDevice>(time.unscaledTime)),
+      fakeAds(std::make_unique<FakeAdServices>()) {
     preferenceStore = fallbackStore.get();
     audioDevice = silentAudio.get();
+    adServices = fakeAds.get();
     registerPlatformComponents();
 }
 
@@ -40,6 +44,8 @@ World::~World() {
     entities.clear();
 }
 
+OsServices& World::os() const { return osServices ? *osServices : defaultOsServices(); }
+
 void World::runFrame(float frameSeconds) {
     time.unscaledDeltaTime = frameSeconds;
     time.deltaTime = frameSeconds * time.timeScale;
@@ -48,6 +54,8 @@ void World::runFrame(float frameSeconds) {
     ++time.frameCount;
 
     beginInput();
+    adServices->beginFrame(*this);
+    uiSystem.update();
     runStarts();
     runPhysicsSteps();
     tickComponents();

@@ -13,11 +13,14 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/random/random.h"
+#include "platform/ui/uiSystem.h"
 
 namespace crown {
 
 class PreferenceStore;
 class AudioDevice;
+class AdServices;
+class OsServices;
 class Assets;
 class Collider;
 class Camera;
@@ -65,6 +68,14 @@ public:
     AudioDevice& audio() const { return *audioDevice; }
     // The window build plays sound through its own device; the world keeps a silent one otherwise.
     void setAudioDevice(AudioDevice* device) { audioDevice = device ? device : silentAudio.get(); }
+    // The advert services; the world keeps logging fakes unless the window sets its house adverts.
+    AdServices& ads() const { return *adServices; }
+    void setAdServices(AdServices* services) { adServices = services ? services : fakeAds.get(); }
+    // The interface widgets: pointer events, focus and the draw list of the frame.
+    UiSystem& ui() { return uiSystem; }
+    // Web pages, sharing, quitting, screen sleep: the run's default (the desktop's) unless one is set here.
+    OsServices& os() const;
+    void setOsServices(OsServices* services) { osServices = services; }
 
     // One frame of `frameSeconds` unscaled seconds, in the engine's fixed order.
     void runFrame(float frameSeconds);
@@ -187,6 +198,10 @@ private:
     std::unique_ptr<PhysicsSystem> physicsSystem;
     std::unique_ptr<AudioDevice> silentAudio;
     AudioDevice* audioDevice = nullptr;
+    std::unique_ptr<AdServices> fakeAds;
+    AdServices* adServices = nullptr;
+    OsServices* osServices = nullptr;
+    UiSystem uiSystem{*this};
 
     std::vector<std::unique_ptr<Entity>> entities;
     std::unordered_map<std::string, TagList> tags;

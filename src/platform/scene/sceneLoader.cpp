@@ -391,8 +391,9 @@ bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope
                               (out.component.empty() ? "" : out.component + ".") + out.method);
                 return false;
             }
-            if ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
-                (found->arg == MethodArg::Float && !finiteDecimal(out.argument))) {
+            // An empty argument is allowed: a widget's value-changed binding passes the widget's own value.
+            if (!out.argument.empty() && ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
+                                          (found->arg == MethodArg::Float && !finiteDecimal(out.argument)))) {
                 ctx.issue(w, label,
                           "operation " + out.method + " takes " +
                               (found->arg == MethodArg::Int ? "a whole number" : "a number") + ", the argument is \"" +

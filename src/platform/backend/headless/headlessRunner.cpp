@@ -93,13 +93,15 @@ void complain(const std::string& message) {
     std::cerr << "crownmarch: " << message << '\n';
 }
 
-// Script first; once every scripted command has run, the bot (if any) takes over.
+// The window's events, then the script; once every scripted command has run, the bot (if any) takes over.
 class RunInput final : public InputSource {
 public:
+    InputSource* live = nullptr;
     ScriptInput* script = nullptr;
     InputSource* bot = nullptr;
 
     void fill(InputState& state, World& world) override {
+        if (live) live->fill(state, world);
         if (script && !script->finished())
             script->fill(state, world);
         else if (bot)
@@ -107,9 +109,18 @@ public:
     }
 };
 
-class HeadlessRun {
+class FixedFrames final : public RunFrontend {
 public:
-    explicit HeadlessRun(const RunOptions& o) : options(o), started(std::chrono::steady_clock::now()) {}
+    bool attach(World&, std::string&) override { return true; }
+    bool beginFrame(World&, float& seconds) override {
+        seconds = frameSeconds;
+        return true;
+    }
+};
+
+class GameRun {
+public:
+    GameRun(const RunOptions& o, RunFrontend& f) : options(o), frontend(f), started(std::chrono::steady_clock::now()) {}
 
     int run() {
         std::string error;
@@ -119,6 +130,11 @@ public:
             return exitLoadError;
         }
         playFrames();
+        if (!frontend.finish(*world, error)) {
+            complain(error);
+            writeReport(nullptr);
+            return exitOutputError;
+        }
         return writeReport(nullptr) ? exitNormal : exitLoadError;
     }
 
@@ -145,6 +161,8 @@ private:
         world->screen = options.screen;
         world->random.seed(options.seed);
         world->setInputSource(&input);
+        input.live = frontend.liveInput();
+        if (!frontend.attach(*world, error)) return false;
         return options.inputPath.empty() || loadScript(error);
     }
 
@@ -181,14 +199,15 @@ private:
 
     void playFrames() {
         const double seconds = options.seconds;
+        const bool capped = frontend.fixedFrames() && std::isfinite(seconds);
         const auto frameCap =
-            static_cast<uint64_t>(std::ceil(std::max(1.0, seconds * framesPerSecond) * frameCapFactor));
+            capped ? static_cast<uint64_t>(std::ceil(std::max(1.0, seconds * framesPerSecond) * frameCapFactor)) : 0;
         for (;;) {
             if (world->time.time + timeEpsilon >= seconds) {
                 endReason = "timeReached";
                 break;
             }
-            if (frames >= frameCap) {
+            if (capped && frames >= frameCap) {
                 endReason = "frameCap";
                 std::ostringstream message;
                 message << "stopped after " << frames << " frames at game second " << world->time.time << " of "
@@ -196,8 +215,14 @@ private:
                 complain(message.str());
                 break;
             }
-            world->runFrame(frameSeconds);
+            float step = 0;
+            if (!frontend.beginFrame(*world, step)) {
+                endReason = "windowClosed";
+                break;
+            }
+            world->runFrame(step);
             ++frames;
+            frontend.endFrame(*world);
             if (world->sceneChanges().size() != scenesSeen) onSceneChanged();
         }
     }
@@ -261,6 +286,7 @@ private:
     }
 
     RunOptions options;
+    RunFrontend& frontend;
     std::chrono::steady_clock::time_point started;
     std::unique_ptr<Assets> assets;
     // The store and the input outlive the world; components may still save while the world goes away.
@@ -276,8 +302,13 @@ private:
 
 }  // namespace
 
+int runGame(const RunOptions& options, RunFrontend& frontend) {
+    return GameRun(options, frontend).run();
+}
+
 int runHeadless(const RunOptions& options) {
-    return HeadlessRun(options).run();
+    FixedFrames frames;
+    return runGame(options, frames);
 }
 
 bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs the game without a window or sound: fixed frames of 1/60 s, input from a script or a bot, and a JSON
-// report of how the run went.
+// Runs the game: the scene, input from a script or a bot, and a JSON report of how the run went. Headless runs
+// use fixed frames of 1/60 s with no window and no sound; the window backend plugs in as a RunFrontend.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,7 +18,7 @@ struct RunOptions {
     std::string assetsRoot;
     std::string sceneName;  // from the build list; empty with sceneFile empty means build index 0
     std::string sceneFile;
-    double seconds = defaultRunSeconds;  // game seconds
+    double seconds = defaultRunSeconds;  // game seconds; infinite runs until the frontend ends the run
     uint64_t seed = defaultRunSeed;
     std::string inputPath;
     bool bot = false;
@@ -31,9 +31,34 @@ struct RunOptions {
 // Exit codes of a run.
 constexpr int exitNormal = 0;
 constexpr int exitLoadError = 2;
+// The run played but could not write what it was asked for (a screenshot).
+constexpr int exitOutputError = 3;
+
+// What a run is played on: fixed headless frames, a window, or an offscreen frame for a screenshot.
+class RunFrontend {
+public:
+    virtual ~RunFrontend() = default;
+    // Called once the world exists, before the start scene loads: set the renderer, the sound and the screen.
+    // False with `error` stops the run before it starts.
+    virtual bool attach(World& world, std::string& error) = 0;
+    // Input played before the script and the bot each frame (the window's own events); null when none.
+    virtual InputSource* liveInput() { return nullptr; }
+    // Before every frame: fills the frame's unscaled seconds. False ends the run (the window was closed).
+    virtual bool beginFrame(World& world, float& frameSeconds) = 0;
+    virtual void endFrame(World& world) { (void)world; }
+    // After the last frame of a run whose scene loaded. False with `error` fails the run with exitOutputError.
+    virtual bool finish(World& world, std::string& error) {
+        (void)world;
+        (void)error;
+        return true;
+    }
+    // Fixed frames stop after a cap when the game slows or stops its clock; real-time frames play on.
+    virtual bool fixedFrames() const { return true; }
+};
 
 // Runs to the end and returns the exit code. Messages of the runner go to stderr; the game's log is the
 // caller's to route.
+int runGame(const RunOptions& options, RunFrontend& frontend);
 int runHeadless(const RunOptions& options);
 
 // Where a report section writes its values; nested objects live as long as the writer they came from.

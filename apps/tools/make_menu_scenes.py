@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""Writes the menu scenes: the splash, "menu", "quit", "onoffselect" and the two campaign level menus.
+
+Run from anywhere: python3 apps/tools/make_menu_scenes.py
+Every menu is seen from straight above by an orthographic camera, so a button is a flat box on the ground with
+its label floating just above it. The campaign menus take their level names and gold times from the level
+generator, so the two never disagree. The splash goes first in assets/scenes/build.json (the game starts with
+build index 0); the other menus are added after the scenes already listed there.
+"""
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_campaign_levels  # noqa: E402  (the levels' names and gold times)
+
+# ---------------------------------------------------------------------------------------------------------------
+# Layout
+# ---------------------------------------------------------------------------------------------------------------
+
+CAMERA_HEIGHT = 10
+VIEW_HALF_HEIGHT = 6     # orthographic size: the screen shows z from -6 to 6, and x to 6 x the aspect ratio
+BIG_BUTTON = (6.8, 2.2)  # the size a pressed button is flattened to, so pressing never resizes it
+SMALL_BUTTON = (3.4, 1.5)
+LEVEL_CARD = (2.9, 2.6)
+BUTTON_DEPTH = 0.3
+LABEL_LIFT = 0.35        # labels float above the button top, so a pressed (flattened) button keeps its label
+COLUMN_X = 5.4           # the two big columns; the sideways fix moves them at most 1.9 towards the centre
+
+TAP_SFX = "menu_tap"
+CLICK_SFX = "menu_click"
+
+INK = [1, 0.96, 0.86, 1]
+GOLD = [1, 0.84, 0.3, 1]
+DIM = [0.85, 0.85, 0.85, 1]
+
+CAMPAIGNS = {1: ("CampaignOne_Menu", "Campaign One"), 2: ("CampaignTwo_Menu", "Campaign Two")}
+
+
+def dump(value):
+    return json.dumps(value, separators=(", ", ": "))
+
+
+def entity(**keys):
+    """One entity on one line; keys in the order a reader looks for them."""
+    order = ["id", "name", "tag", "active", "template", "parent", "position", "rotation", "scale", "components",
+             "children"]
+    return {k: keys[k] for k in order if k in keys}
+
+
+def text(name, x, z, words, size, colour=INK, lift=LABEL_LIFT, eid=None, alignment=None):
+    fields = {"text": words, "characterSize": size, "color": colour}
+    if alignment:
+        fields["alignment"] = alignment
+    e = entity(name=name, position=[x, lift, z], rotation=[90, 0, 0],
+               components=[{"type": "TextMesh", "fields": fields}])
+    return {"id": eid, **e} if eid else e
+
+
+def flat_quad(name, size, texture, lift, sorting=0, x=0.0, z=0.0, eid=None):
+    fields = {"mesh": "quad", "material": {"texture": texture}}
+    if sorting:
+        fields["sortingOrder"] = sorting
+    e = entity(name=name, position=[x, lift, z], rotation=[90, 0, 0], scale=[size[0], size[1], 1],
+               components=[{"type": "MeshRenderer", "fields": fields}])
+    return {"id": eid, **e} if eid else e
+
+
+def button_box(eid, name, size, texture, extra=()):
+    """The tappable part: a box with a collider, named as the menus look for it."""
+    return entity(id=eid, name=name, scale=[size[0], BUTTON_DEPTH, size[1]],
+                  components=[{"type": "MeshRenderer", "fields": {"mesh": "box", "material": {"texture": texture}}},
+                              {"type": "BoxCollider"}] + list(extra))
+
+
+def button(eid, name, x, z, label, size=BIG_BUTTON, texture="button_wood", label_size=0.2, fix=False, extra=(),
+           label_z=0.0):
+    """A holder at the button's place with the box and its label; the sideways fix moves both."""
+    holder = entity(id=eid + "Holder", name=name + "Holder", position=[x, 0, z],
+                    components=[{"type": "fixButtonPositionOnAllResolutions"}] if fix else [],
+                    children=[button_box(eid, name, size, texture, extra),
+                              text(name + "Label", 0, label_z, label, label_size)])
+    if not fix:
+        del holder["components"]
+    return holder
+
+
+def camera():
+    return entity(id="cam", name="Main Camera", tag="MainCamera", position=[0, CAMERA_HEIGHT, 0], rotation=[90, 0, 0],
+                  components=[{"type": "Camera", "fields": {"orthographic": True,
+                                                           "orthographicSize": VIEW_HALF_HEIGHT,
+                                                           "backgroundColor": [0.12, 0.1, 0.08, 1]}}])
+
+
+def background():
+    return flat_quad("Background", (40, 14), "panel_background", -0.5)
+
+
+def shared():
+    """What every menu scene carries besides its own buttons: the fade plane and the music."""
+    return [entity(id="fade", template="menus/fadePlane"), entity(id="music", template="menus/musicSpawner")]
+
+
+def screen(eid, name, component, fields=None):
+    """The entity that carries the menu's component and the audio source it plays its taps on."""
+    c = {"type": component}
+    if fields:
+        c["fields"] = fields
+    return entity(id=eid, name=name, components=[{"type": "AudioSource"}, c])
+
+
+def entity_text(e, pad):
+    """An entity's own keys on its first line, then one line per component and per child."""
+    head = dump({k: v for k, v in e.items() if k not in ("components", "children")})[1:-1]
+    parts = [head] if head else []
+    inner = pad + " "
+    for key in ("components", "children"):
+        if key not in e:
+            continue
+        items = [inner + "  " + dump(c) for c in e[key]] if key == "components" else \
+            [entity_text(c, inner + "  ") for c in e[key]]
+        parts.append(f'\n{inner}"{key}": [\n' + ",\n".join(items) + "]")
+    return pad + "{" + ",".join(parts) + "}"
+
+
+def scene_text(entities):
+    text_ = '{"entities": [\n' + ",\n".join(entity_text(e, "  ") for e in entities) + "\n]}\n"
+    json.loads(text_)  # never write a file the game cannot read
+    return text_
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Scenes
+# ---------------------------------------------------------------------------------------------------------------
+
+def splash():
+    return [
+        camera(), background(),
+        flat_quad("Title", (13, 3.2), "panel_title", 0, z=2),
+        text("TitleText", 0, 2, "CROWNMARCH", 0.42, GOLD),
+        flat_quad("LoadingSpinner", (1.6, 1.6), "panel_spinner", 0.2, z=-2.6, eid="spinner"),
+        text("LoadingText", 0, -4.4, "Loading...", 0.14, DIM),
+        screen("splash", "SplashScreen", "SplashScreen", {"loadingspinner": "spinner"}),
+        # The advert component lives from here to the end of the run; the splash asks it for the banner.
+        entity(id="ads", name="ReklamScript", components=[{"type": "ReklamScript"}]),
+    ] + shared()
+
+
+def main_menu():
+    return [
+        camera(), background(),
+        text("TitleText", 0, 4.6, "CROWNMARCH", 0.42, GOLD),
+        # The way into the campaign: our own button beside the mode selection's.
+        button("campaign", "CampaignButton", -COLUMN_X, 1.4, "Campaign", fix=True,
+               extra=[{"type": "AudioSource"},
+                      {"type": "campaignEntryButton", "fields": {"campaignMenu": CAMPAIGNS[1][0], "menuTapSfx": TAP_SFX,
+                                                                 "loadSeconds": 2.5}}]),
+        button("play", "MenuButton_01", COLUMN_X, 1.4, "Battles", fix=True),
+        button("rate", "MenuButton_02", -5.4, -2.4, "Rate us", SMALL_BUTTON, "button_small", 0.14),
+        button("maker", "MenuButton_03", -1.8, -2.4, "More games", SMALL_BUTTON, "button_small", 0.125),
+        button("privacy", "MenuButton_05", 1.8, -2.4, "Privacy", SMALL_BUTTON, "button_small", 0.14),
+        button("share", "MenuButton_06", 5.4, -2.4, "Share", SMALL_BUTTON, "button_small", 0.14),
+        text("Hint", 0, -4.8, "Esc: leave the game", 0.1, DIM),
+        screen("manager", "MenuManager", "menuManager", {"menuTapSfx": TAP_SFX}),
+    ] + shared()
+
+
+def mode_selection():
+    return [
+        camera(), background(),
+        text("TitleText", 0, 4.4, "Choose your battle", 0.3, GOLD),
+        button("duel", "MenuButton_01", -COLUMN_X, 0.6, "Online duel", fix=True),
+        button("levels", "MenuButton_02", COLUMN_X, 0.6, "Battle ground", fix=True),
+        text("Hint", 0, -4.8, "Esc: back to the menu", 0.1, DIM),
+        screen("select", "ModeSelection", "ONOFFSELECT", {"menuTapSfx": TAP_SFX}),
+    ] + shared()
+
+
+def quit_menu():
+    small = [("MenuButton_03", "Rate us"), ("MenuButton_04", "Our games I"), ("MenuButton_05", "Our games II"),
+             ("MenuButton_07", "Our games III"), ("MenuButton_06", "All our games")]
+    return [
+        camera(), background(),
+        text("TitleText", 0, 4.4, "Leave Crownmarch?", 0.3, GOLD),
+        button("quit", "MenuButton_01", -COLUMN_X, 1.6, "Quit", fix=True),
+        button("back", "MenuButton_02", COLUMN_X, 1.6, "Back to the menu", fix=True, label_size=0.17),
+    ] + [
+        button(name.lower(), name, -6.0 + 3.0 * i, -2.0, label, (2.8, 1.4), "button_small", 0.095)
+        for i, (name, label) in enumerate(small)
+    ] + [
+        screen("quitMenu", "QuitMenu", "quitmenu", {"menuTapSfx": TAP_SFX}),
+    ] + shared()
+
+
+def campaign_menu(number):
+    scene, title = CAMPAIGNS[number]
+    other = 2 if number == 1 else 1
+    levels = [lv for lv in make_campaign_levels.LEVELS if lv.name.startswith(("CampaignOne_", "CampaignTwo_")[number - 1])]
+    assert len(levels) == 10, f"campaign {number} has {len(levels)} levels"
+    columns, spacing = 5, 3.15
+    entities = [camera(), background(), text("TitleText", 0, 4.8, title, 0.3, GOLD)]
+    refs = {"levelButtons": [], "levelLocks": [], "levelRecords": [], "levelGoldBadges": []}
+    for i, level in enumerate(levels):
+        n = i + 1
+        x = round((i % columns - (columns - 1) / 2) * spacing, 2)
+        z = 2.2 if i < columns else -1.0
+        card = f"level{n}"
+        w, d = LEVEL_CARD
+        entities.append(entity(
+            id=card + "Holder", name=f"Level{n:02d}", position=[x, 0, z],
+            children=[
+                button_box(card, f"LevelButton_{n:02d}", LEVEL_CARD, "button_level"),
+                text("LevelNumber", 0, 0.45, f"Level {n}", 0.16),
+                text("BestTime", 0, -0.5, "", 0.1, DIM, eid=f"record{n}"),
+                entity(id=f"gold{n}", name="GoldBadge", active=False, position=[w / 2 - 0.45, 0, d / 2 - 0.45],
+                       children=[flat_quad("Badge", (0.8, 0.8), "panel_gold_badge", LABEL_LIFT + 0.05),
+                                 text("BadgeText", 0, 0, "Gold", 0.06, [0.25, 0.15, 0, 1], LABEL_LIFT + 0.1)]),
+                entity(id=f"lock{n}", name="Locked",
+                       children=[flat_quad("Cover", LEVEL_CARD, "panel_locked", LABEL_LIFT + 0.15, sorting=5),
+                                 text("LockText", 0, -0.5, "Locked", 0.1, DIM, LABEL_LIFT + 0.2)]),
+            ]))
+        refs["levelButtons"].append(card)
+        refs["levelLocks"].append(f"lock{n}")
+        refs["levelRecords"].append(f"record{n}")
+        refs["levelGoldBadges"].append(f"gold{n}")
+
+    other_scene, other_title = CAMPAIGNS[other]
+    entities += [
+        button("back", "BackButton", -5.5, -4.3, "Back", (4.2, 1.5), "button_back", 0.14,
+               extra=[{"type": "AudioSource"},
+                      {"type": "backToButton", "fields": {"backTo": "menu", "menuClickSfx": CLICK_SFX}}]),
+        # The name stays readable on the cover; what opens it is written below.
+        button("other", "OtherCampaignButton", 0, -4.3, other_title, (4.2, 1.5), "button_wood", 0.13, label_z=0.3),
+        entity(id="otherLock", name="OtherCampaignLock", position=[0, 0, -4.3],
+               children=[flat_quad("Cover", (4.2, 1.5), "panel_locked", LABEL_LIFT + 0.15, sorting=5),
+                         text("LockText", 0, -0.45, "Win level 10 to open", 0.075, DIM, LABEL_LIFT + 0.2)]),
+        button("endless", "EndlessButton", 5.5, -4.3, "Endless siege", (4.2, 1.5), "button_wood", 0.14),
+        screen("campaignMenu", "CampaignMenu", "campaignLevelMenu", {
+            "campaign": number,
+            "levelScenes": [lv.name for lv in levels],
+            "levelGoldSeconds": [lv.gold_seconds for lv in levels],
+            **refs,
+            "otherCampaignMenu": other_scene, "otherCampaignButton": "other", "otherCampaignLock": "otherLock",
+            "endlessScene": "endless-01", "endlessButton": "endless",
+            "menuTapSfx": TAP_SFX, "loadSeconds": 0.5}),
+    ]
+    return entities + shared()
+
+
+SCENES = {
+    "splash": splash,
+    "menu": main_menu,
+    "onoffselect": mode_selection,
+    "quit": quit_menu,
+    CAMPAIGNS[1][0]: lambda: campaign_menu(1),
+    CAMPAIGNS[2][0]: lambda: campaign_menu(2),
+}
+
+
+def update_build_list(scenes_dir):
+    path = os.path.join(scenes_dir, "build.json")
+    with open(path, encoding="utf-8") as f:
+        build = json.load(f)
+    listed = [n for n in build.get("scenes", []) if n != "splash"]
+    build["scenes"] = ["splash"] + listed + [n for n in SCENES if n != "splash" and n not in listed]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(json.dumps(build, indent=2) + "\n")
+
+
+def main():
+    scenes_dir = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "scenes"))
+    for name, make in SCENES.items():
+        out = os.path.join(scenes_dir, name + ".json")
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(scene_text(make()))
+        print("wrote", os.path.relpath(out))
+    update_build_list(scenes_dir)
+
+
+if __name__ == "__main__":
+    main()

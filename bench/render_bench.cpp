@@ -1,0 +1,256 @@
+// The window renderer drawn offscreen: the campaign demo level and a stress scene of 200 bases and 2,000
+// moving columns. Each iteration is one frame: the game's ticks, then the renderer walking the scene, sorting
+// and batching it (prepareMs) and uploading and issuing the draws (submitMs). The frame's CPU time is this
+// thread's; the GPU's work is finished outside the timing, but with Mesa's software renderer part of its
+// drawing runs on this thread inside the draw calls, in submitMs and the CPU time. Counters give the draw
+// calls and instances per frame.
+// Before the benchmarks, the start-up to the first drawn frame is measured once; after them, the peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/gameComponents.h"
+#include "platform/backend/sdl/glApi.h"
+#include "platform/backend/sdl/glRenderer.h"
+#include "platform/backend/sdl/glWindow.h"
+#include "platform/backend/sdl/placeholderArt.h"
+#include "platform/core/entity.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/assets.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr crown::Screen benchScreen{1280, 720};
+constexpr float frameSeconds = 1.0f / 60;
+constexpr int stressBases = 200;
+constexpr int stressColumns = 2000;
+constexpr int sheetTiles = 6;
+
+// Sums the renderer's own timings over the frames of a benchmark.
+class TimedRenderer final : public crown::FrameRenderer {
+public:
+    explicit TimedRenderer(crown::GlRenderer& r) : inner(r) {}
+    void drawFrame(crown::World& world) override {
+        inner.drawFrame(world);
+        prepareMs += inner.lastFrame().prepareMs;
+        submitMs += inner.lastFrame().submitMs;
+    }
+    crown::GlRenderer& inner;
+    double prepareMs = 0;
+    double submitMs = 0;
+};
+
+// One offscreen window and renderer for the whole run, made by the start-up measurement.
+struct Drawing {
+    std::unique_ptr<crown::GlWindow> window;
+    std::unique_ptr<crown::GlRenderer> renderer;
+    std::unique_ptr<crown::Assets> assets;
+    std::string error;
+};
+Drawing& drawing() {
+    static Drawing d;
+    return d;
+}
+
+double peakMemoryMegabytes() {
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<double>(usage.ru_maxrss) / 1024.0 : 0;
+}
+
+// The scene the start-up is timed to: the menu once the game has one, else the demo level.
+std::string firstScene(const crown::Assets& assets) {
+    return assets.buildIndexOf("menu") >= 0 ? "menu" : "campaign_demo";
+}
+
+// Start-up as the game does it: the window and context, the art, the renderer and its font, the scene and
+// its first frame, finished on the GPU.
+bool startUp() {
+    Drawing& d = drawing();
+    auto start = Clock::now();
+    d.window = crown::GlWindow::open({benchScreen, true, false}, d.error);
+    if (!d.window) return false;
+    crown::registerPlaceholderArt();
+    d.renderer = crown::GlRenderer::create(CROWN_SOURCE_ASSETS, d.error);
+    if (!d.renderer) return false;
+    d.assets = std::make_unique<crown::Assets>(CROWN_SOURCE_ASSETS);
+    crown::World world(*d.assets);
+    world.screen = d.window->drawableSize();
+    world.setRenderer(d.renderer.get());
+    world.ui().setTextMeasure(d.renderer->textMeasure());
+    const std::string scene = firstScene(*d.assets);
+    if (!world.loadSceneNow(scene, d.error)) return false;
+    world.runFrame(frameSeconds);
+    crown::gl::Finish();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("start-up to the first drawn frame of %s: %.1f ms (%s)\n", scene.c_str(), ms,
+                d.window->describe().c_str());
+    return true;
+}
+
+// Runs frames of `world` as benchmark iterations, the GPU's share outside the timing.
+void runFrames(benchmark::State& state, crown::World& world, const std::function<void(int)>& beforeFrame) {
+    TimedRenderer timed(*drawing().renderer);
+    world.setRenderer(&timed);
+    int frame = 0;
+    for (auto _ : state) {
+        beforeFrame(frame++);
+        world.runFrame(frameSeconds);
+        state.PauseTiming();
+        crown::gl::Finish();
+        state.ResumeTiming();
+    }
+    const crown::RenderStats& s = drawing().renderer->lastFrame();
+    state.counters["drawCalls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["glyphs"] = s.glyphs;
+    state.counters["prepareMs"] = benchmark::Counter(timed.prepareMs, benchmark::Counter::kAvgIterations);
+    state.counters["submitMs"] = benchmark::Counter(timed.submitMs, benchmark::Counter::kAvgIterations);
+    world.setRenderer(nullptr);
+}
+
+void DemoLevelFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    std::string error;
+    if (!world.loadSceneNow("campaign_demo", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    runFrames(state, world, [](int) {});
+}
+BENCHMARK(DemoLevelFrame)->Unit(benchmark::kMillisecond);
+
+crown::Entity* addCamera(crown::World& world) {
+    crown::Entity* cam = world.createEntity("Main Camera");
+    cam->setTag("MainCamera");
+    cam->setLocalPosition({0, 16, 0});
+    cam->setLocalRotation(crown::Quat::euler(90, 0, 0));
+    cam->add<crown::Camera>();
+    return cam;
+}
+
+crown::TextMesh* addLabel(crown::Entity& parent, crown::Vec3 at, float scale, float characterSize,
+                          const std::string& text) {
+    crown::Entity* label = parent.world().createEntity("Label");
+    label->setParent(&parent, false);
+    label->setLocalPosition(at);
+    label->setLocalScale({scale, scale, scale});
+    label->setLocalRotation(crown::Quat::euler(90, 0, 0));
+    auto* t = label->add<crown::TextMesh>();
+    t->text = text;
+    t->characterSize = characterSize;
+    return t;
+}
+
+struct Column {
+    crown::Entity* root;
+    crown::MeshRenderer* body;
+    crown::Vec3 centre;
+    float radius, speed, phase;
+};
+
+// Bases in a grid over the map with their numbers, and columns circling between them, each with its sprite
+// sheet frame turned to its heading and its number.
+struct StressScene {
+    explicit StressScene(crown::World& world, int columnCount) {
+        addCamera(world);
+        const char* sides[] = {"player", "enemy", "outlander", "neutral"};
+        for (int i = 0; i < stressBases; ++i) {
+            crown::Entity* base = world.createEntity("Base");
+            base->setLocalPosition(
+                {-19 + 2.0f * static_cast<float>(i % 20), 0, -9 + 2.0f * static_cast<float>(i / 20)});
+            base->setLocalScale({1.9f, 0.001f, 1.9f});
+            auto* disc = base->add<crown::MeshRenderer>();
+            disc->mesh = "disc";
+            const crown::Material* m = world.assets().material(
+                std::string("base_") + sides[i % 4] + (i % 3 ? "_ground_f" : "_aerial_f") + std::to_string(1 + i % 3));
+            if (m) disc->material = *m;
+            addLabel(*base, {0, 20, 0}, 0.5f, 0.25f, std::to_string(10 + i % 90));
+        }
+        const crown::Material* ground = world.assets().material("troop_ground");
+        const crown::Material* aerial = world.assets().material("troop_aerial");
+        const crown::Color sideColours[] = {{0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}, {1, 0.6f, 0, 1}};
+        for (int i = 0; i < columnCount; ++i) {
+            Column c;
+            c.root = world.createEntity("Troop");
+            c.centre = {-18 + 36 * fraction(i, 0.37f), 0.21f, -9 + 18 * fraction(i, 0.61f)};
+            c.radius = 0.5f + 2 * fraction(i, 0.13f);
+            c.speed = (i % 2 ? 1.0f : -1.0f) * (0.6f + fraction(i, 0.29f));
+            c.phase = 6.28f * fraction(i, 0.71f);
+            crown::Entity* body = world.createEntity("TroopBody");
+            body->setParent(c.root, false);
+            body->setLocalRotation(crown::Quat::euler(90, 0, 0));
+            body->setLocalScale({0.7f, 0.7f, 1});
+            c.body = body->add<crown::MeshRenderer>();
+            if (const crown::Material* m = i % 4 == 3 ? aerial : ground) c.body->material = *m;
+            c.body->material.color = sideColours[i % 3];
+            c.body->sortingOrder = 2;
+            addLabel(*c.root, {0, 0.3f, 0.35f}, 1, 0.12f, std::to_string(1 + i % 40));
+            columns.push_back(c);
+        }
+    }
+
+    static float fraction(int i, float step) {
+        float v = static_cast<float>(i) * step + 0.123f;
+        return v - std::floor(v);
+    }
+
+    // Moves every column along its circle and shows the sheet frame of its heading.
+    void move(int frame) {
+        const float t = static_cast<float>(frame) * frameSeconds;
+        for (Column& c : columns) {
+            float angle = c.phase + c.speed * t / c.radius;
+            c.root->setLocalPosition(c.centre + crown::Vec3{std::cos(angle), 0, std::sin(angle)} * c.radius);
+            float yaw = std::atan2(-std::sin(angle) * c.speed, std::cos(angle) * c.speed) * crown::radToDeg;
+            int tile = static_cast<int>(std::fmod(yaw + 360, 360) / 10) % (sheetTiles * sheetTiles);
+            c.body->material.textureOffset = {static_cast<float>(tile % sheetTiles) / sheetTiles,
+                                              1 - static_cast<float>(tile / sheetTiles + 1) / sheetTiles};
+        }
+    }
+
+    std::vector<Column> columns;
+};
+
+void StressFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    StressScene scene(world, static_cast<int>(state.range(0)));
+    runFrames(state, world, [&](int frame) { scene.move(frame); });
+    state.counters["columns"] = static_cast<double>(state.range(0));
+}
+// The draw calls stay the same from a tenth of the columns to all of them.
+BENCHMARK(StressFrame)
+    ->Arg(stressColumns / 10)
+    ->Arg(stressColumns / 2)
+    ->Arg(stressColumns)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    crown::registerGameComponents();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!startUp()) {
+        std::fprintf(stderr, "render_bench: %s\n", drawing().error.c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("peak memory: %.1f MB\n", peakMemoryMegabytes());
+    // The renderer's GL objects go before the window and its context.
+    drawing().renderer.reset();
+    drawing().window.reset();
+    return 0;
+}

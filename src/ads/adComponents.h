@@ -1,0 +1,8 @@
+#pragma once
+
+namespace crown {
+
+// Declares the advert components to the registry.
+void registerAdComponents();
+
+}  // namespace crown

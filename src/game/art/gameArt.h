@@ -1,0 +1,22 @@
+#pragma once
+// The game's own textures, every one drawn by code. One table names them all, with the size each comes
+// out at; registering puts the generators in the texture library, which draws each one on first use.
+#include <string>
+#include <vector>
+
+#include "platform/render/textureLibrary.h"
+
+namespace crown {
+
+struct TextureRecipe {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    TextureLibrary::Generator make;
+};
+
+const std::vector<TextureRecipe>& gameTextureRecipes();
+
+void registerGameArt();
+
+}  // namespace crown

@@ -1,0 +1,76 @@
+#include "game/art/surfaces.h"
+
+namespace crown::art {
+namespace {
+
+constexpr int parchmentRepeat = 1024, parchmentStep = 2;
+constexpr int woodRepeatX = 1024, woodRepeatY = 256;
+
+// Parchment: broad stains and faint fibres. The noise tiles repeat at 1, so whole multiples keep the
+// pattern seamless across the repeat.
+Rgba parchmentColour(P uv, const NoiseTile& coarse, const NoiseTile& fine) {
+    float blotch = coarse.at(uv.x * 2, uv.y * 2);
+    float fibre = fine.at(uv.x * 3, uv.y * 4);
+    Rgba base = mix(rgb(0.96f, 0.91f, 0.78f), rgb(0.86f, 0.76f, 0.58f), 0.55f * smoothstep(0.35f, 0.8f, blotch));
+    return shade(base, 0.97f + 0.05f * (fibre - 0.5f));
+}
+
+// Wood: grain runs along x, as bands bent by the coarse noise, with long streaks.
+Rgba woodColour(P uv, const NoiseTile& coarse, const NoiseTile& fine) {
+    float bend = coarse.at(uv.x, uv.y);
+    float rings = 0.5f + 0.5f * fastSin(2 * pi * (9 * uv.y + 1.6f * bend));
+    float streak = fine.at(uv.x, uv.y * 5);
+    return shade(rgb(0.6f, 0.38f, 0.2f), 0.78f + 0.22f * rings * rings + 0.18f * (streak - 0.5f));
+}
+
+}  // namespace
+
+Rgba SurfaceTile::at(P px) const {
+    float fx = px.x * scale - 0.5f, fy = px.y * scale - 0.5f;
+    int x0 = floorInt(fx), y0 = floorInt(fy);
+    float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+    const int mx = w - 1, my = h - 1;
+    int xa = x0 & mx, xb = (x0 + 1) & mx, ya = y0 & my, yb = (y0 + 1) & my;
+    const uint8_t* p00 = &rgb[(static_cast<size_t>(ya) * w + xa) * 3];
+    const uint8_t* p10 = &rgb[(static_cast<size_t>(ya) * w + xb) * 3];
+    const uint8_t* p01 = &rgb[(static_cast<size_t>(yb) * w + xa) * 3];
+    const uint8_t* p11 = &rgb[(static_cast<size_t>(yb) * w + xb) * 3];
+    float c[3];
+    for (int k = 0; k < 3; ++k) c[k] = mixf(mixf(p00[k], p10[k], tx), mixf(p01[k], p11[k], tx), ty) * (1 / 255.0f);
+    return art::rgb(c[0], c[1], c[2]);
+}
+
+Surfaces::Surfaces()
+    : coarse(128, 911, 4, 8),
+      fine(128, 377, 3, 32),
+      parchment(parchmentRepeat, parchmentRepeat, parchmentStep,
+                [this](P uv) { return parchmentColour(uv, coarse, fine); }),
+      wood(woodRepeatX, woodRepeatY, 1, [this](P uv) { return woodColour(uv, coarse, fine); }) {}
+
+const Surfaces& Surfaces::shared() {
+    static const Surfaces surfaces;
+    return surfaces;
+}
+
+Rgba woodAt(P px, const Surfaces& s, float tone) {
+    return shade(s.wood.at(px), tone);
+}
+
+Rgba parchmentAt(P px, const Surfaces& s) {
+    return s.parchment.at(px);
+}
+
+Rgba metalAt(Metal metal, float light) {
+    light = std::clamp(light, 0.0f, 1.0f);
+    switch (metal) {
+        case Metal::gold:
+            return mix(rgb(0.62f, 0.4f, 0.08f), rgb(1.0f, 0.9f, 0.5f), light);
+        case Metal::silver:
+            return mix(rgb(0.5f, 0.52f, 0.56f), rgb(0.97f, 0.98f, 1.0f), light);
+        case Metal::iron:
+            break;
+    }
+    return mix(rgb(0.22f, 0.22f, 0.24f), rgb(0.62f, 0.63f, 0.66f), light);
+}
+
+}  // namespace crown::art

@@ -1,0 +1,95 @@
+#include "game/sound/gameSounds.h"
+
+#include "game/sound/effectSounds.h"
+#include "game/sound/motorSounds.h"
+#include "game/sound/musicTrack.h"
+#include "game/sound/voiceSounds.h"
+
+namespace crown {
+namespace {
+
+using namespace synth;
+
+// Short enough to be inaudible, long enough that no clip starts or stops on a click.
+constexpr float fadeInSeconds = 0.002f;
+constexpr float fadeOutSeconds = 0.008f;
+
+struct Recipe {
+    const char* name;
+    double seconds;
+    bool loop;
+    float peak;     // of full scale; quieter sounds sit under louder ones
+    float fadeOut;  // seconds, for one-shots whose tail is cut at the end
+    Buffer (*render)(size_t length);
+    const char* sameAs = nullptr;  // another name the scenes use for this very sound
+};
+
+Buffer taunt1(size_t n) {
+    return warCry(0, n);
+}
+Buffer taunt2(size_t n) {
+    return warCry(1, n);
+}
+Buffer taunt3(size_t n) {
+    return warCry(2, n);
+}
+
+// Every clip the game plays. Where the scenes ask for one sound by two names, the second is marked as the
+// same as the first and is copied from it rather than made again.
+constexpr Recipe recipes[] = {
+    {"menu_click", 0.08, false, 0.6f, fadeOutSeconds, menuClick},
+    {"tap", 0.1, false, 0.55f, fadeOutSeconds, tap},
+    {"menu_tap", 0.1, false, 0.55f, fadeOutSeconds, tap, "tap"},
+    {"tank_loop_1", 2.0, true, 0.5f, 0, rollingRam},
+    {"tank_loop_2", 2.0, true, 0.5f, 0, marchingColumn},
+    {"plane_loop_1", 2.0, true, 0.45f, 0, propellerEngine},
+    {"plane_loop_2", 2.0, true, 0.45f, 0, flappingWings},
+    {"taunt_1", 1.0, false, 0.8f, 0.12f, taunt1},
+    {"taunt_2", 1.2, false, 0.8f, 0.12f, taunt2},
+    {"taunt_3", 1.2, false, 0.8f, 0.12f, taunt3},
+    {"siren", 3.0, false, 0.85f, 0.25f, warHorn},
+    {"siren_1", 3.0, false, 0.85f, 0.25f, warHorn, "siren"},
+    {"capture", 1.3, false, 0.75f, 0.2f, captureFanfare},
+    {"boom", 1.6, false, 0.9f, 0.25f, badgeBoom},
+    {"explosion", 1.8, false, 0.9f, 0.3f, explosion},
+    {"music_main", musicSeconds, true, 0.7f, 0, musicLoop},
+};
+
+AudioClip finish(const Recipe& r) {
+    const size_t length = samplesFor(r.seconds);
+    Buffer b = r.render(length);
+    b.resize(length, 0.0f);
+    normalise(b, r.peak);
+    if (!r.loop) fadeEdges(b, fadeInSeconds, std::max(r.fadeOut, fadeOutSeconds));
+    return toClip(b);
+}
+
+std::vector<ClipRecipe> buildRecipes() {
+    std::vector<ClipRecipe> out;
+    for (const Recipe& r : recipes)
+        out.push_back({r.name, r.seconds, r.loop, r.sameAs ? r.sameAs : "", [&r] { return finish(r); }});
+    return out;
+}
+
+}  // namespace
+
+const std::vector<ClipRecipe>& gameClipRecipes() {
+    static const std::vector<ClipRecipe> table = buildRecipes();
+    return table;
+}
+
+void registerGameSounds() {
+    ClipLibrary& library = ClipLibrary::instance();
+    for (const ClipRecipe& recipe : gameClipRecipes()) {
+        if (recipe.sameAs.empty()) {
+            library.add(recipe.name, recipe.make);
+            continue;
+        }
+        library.add(recipe.name, [original = recipe.sameAs, make = recipe.make] {
+            const AudioClip* shared = ClipLibrary::instance().get(original);
+            return shared ? *shared : make();
+        });
+    }
+}
+
+}  // namespace crown

@@ -1,0 +1,39 @@
+#include "menus/menuComponents.h"
+
+#include "menus/BACKTOMENU.h"
+#include "menus/ONOFFSELECT.h"
+#include "menus/SplashScreen.h"
+#include "menus/backToButton.h"
+#include "menus/bgAudioManager.h"
+#include "menus/campaignEntryButton.h"
+#include "menus/campaignLevelMenu.h"
+#include "menus/fixButtonPositionOnAllResolutions.h"
+#include "menus/levelmenu.h"
+#include "menus/menuManager.h"
+#include "menus/musicPlayer.h"
+#include "menus/musicPlayerAlwaysAlive.h"
+#include "menus/nowLoading.h"
+#include "menus/quitmenu.h"
+#include "menus/tapButton.h"
+
+namespace crown {
+
+void registerMenuComponents() {
+    classOf<SplashScreen>();
+    classOf<nowLoading>();
+    classOf<BACKTOMENU>();
+    classOf<backToButton>();
+    classOf<levelmenu>();
+    classOf<menuManager>();
+    classOf<ONOFFSELECT>();
+    classOf<quitmenu>();
+    classOf<musicPlayerAlwaysAlive>();
+    classOf<musicPlayer>();
+    classOf<bgAudioManager>();
+    classOf<fixButtonPositionOnAllResolutions>();
+    classOf<tapButton>();
+    classOf<campaignEntryButton>();
+    classOf<campaignLevelMenu>();
+}
+
+}  // namespace crown

@@ -1,0 +1,62 @@
+#pragma once
+// Draws the world through its main camera with OpenGL: mesh renderers with their materials, 3D text, particle
+// effects and spot lights. Things that look alike (same mesh, texture and blending) share one instanced draw
+// call, so a frame's draw calls follow the number of distinct looks, not the number of things.
+//
+// Drawing rules:
+// - Opaque things (material alpha 1 and a texture without soft alpha) are drawn first with depth writes.
+//   Everything else is blended after them: by sorting order, then from far to near in slabs of view depth;
+//   within a slab, alike things are drawn together.
+// - Particles are blended in sorting order 0 and 3D text in sorting order 10, over the game's sprites and
+//   bubbles (a plane covering the whole view, like a fade, uses a higher order). A TextMesh's em is
+//   fontSize x characterSize / 16 world units before its entity's scale; the text lies in the entity's x-y
+//   plane, readable from -z like a quad, and the alignment also places the text against the entity's origin
+//   (left: starts there, right: ends there, center: centred). Lines are centred vertically on the origin.
+// - Meshes are lit by a soft light from above (a surface facing straight up shows its material's colour
+//   unchanged) and up to four spot lights; text and particles are not lit.
+// - The interface (world.ui().drawList()) is drawn last, in its own order: world panels in the scene with the
+//   depth test, then screen layers over everything, in window pixels.
+#include <memory>
+#include <string>
+
+#include "platform/core/world.h"
+#include "platform/ui/uiSystem.h"
+
+namespace crown {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int instances = 0;
+    int meshes = 0;
+    int texts = 0;
+    int glyphs = 0;
+    int particles = 0;
+    // Walking the scene and building the sorted instance list; then uploading it and issuing the draws, which
+    // with a software renderer also holds the time it spends drawing on this thread.
+    double prepareMs = 0;
+    double submitMs = 0;
+};
+
+class GlRenderer final : public FrameRenderer {
+public:
+    // Needs a current OpenGL context with its functions loaded. Null with the reason in `error` when the
+    // font or the shaders cannot be made.
+    static std::unique_ptr<GlRenderer> create(const std::string& assetsRoot, std::string& error);
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void drawFrame(World& world) override;
+    const RenderStats& lastFrame() const;
+    // The width of interface text as this renderer draws it, for world.ui().setTextMeasure.
+    UiSystem::TextMeasure textMeasure() const;
+
+    static constexpr float textEmPerPoint = 1.0f / 16;
+
+private:
+    struct Impl;
+    explicit GlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace crown

@@ -1,0 +1,211 @@
+#include "platform/backend/sdl/glWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/backend/sdl/glApi.h"
+
+// Present only in sanitizer builds.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+// Read by the leak checker of sanitizer builds: the system's GL driver keeps a few blocks of its own to the end.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\n";
+}
+
+namespace crown {
+namespace {
+
+constexpr int wantedSamples = 4;
+constexpr const char* windowTitle = "Crownmarch";
+
+void setContextAttributes(int samples) {
+    SDL_GL_ResetAttributes();
+#ifdef CROWN_GLES
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+}  // namespace
+
+std::unique_ptr<GlWindow> GlWindow::open(const WindowSettings& settings, std::string& error) {
+    // The offscreen driver must be chosen before SDL starts its video.
+    if (settings.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // A tap is a touch, a click is a click: neither is also reported as the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start SDL video") + (settings.offscreen ? " (offscreen driver)" : "") + ": " +
+                SDL_GetError();
+        return nullptr;
+    }
+    // With no display SDL falls back to drawing nowhere; a window nobody can see or close is no use to a player.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!settings.offscreen && driver &&
+        (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+        !(asked && std::string_view(asked) == driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error =
+            "there is no display to open a window on (no X11 or Wayland session); use --headless, or "
+            "--screenshot FILE.png to draw offscreen";
+        return nullptr;
+    }
+    std::unique_ptr<GlWindow> w(new GlWindow());
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!settings.offscreen) flags |= SDL_WINDOW_RESIZABLE;
+    // Multisampling smooths the edges of discs and sprites; drivers without it still get a window.
+    for (int samples : {settings.offscreen ? 0 : wantedSamples, 0}) {
+        setContextAttributes(samples);
+        w->window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.size.width,
+                                     settings.size.height, flags);
+        if (w->window) w->context = SDL_GL_CreateContext(w->window);
+        if (w->context) {
+            w->samples = samples;
+            break;
+        }
+        error = SDL_GetError();
+        if (w->window) SDL_DestroyWindow(w->window);
+        w->window = nullptr;
+    }
+    if (!w->context) {
+        error = "cannot create an OpenGL " +
+#ifdef CROWN_GLES
+                std::string("ES 3.0") +
+#else
+                std::string("3.3 core") +
+#endif
+                " context" + (settings.offscreen ? " offscreen (EGL)" : "") + ": " + error;
+        return nullptr;
+    }
+    if (!gl::load(error)) return nullptr;
+    if (settings.offscreen && !w->makeOffscreenTarget(error)) return nullptr;
+    SDL_GL_SetSwapInterval(settings.vsync && !settings.offscreen ? 1 : 0);
+    return w;
+}
+
+bool GlWindow::makeOffscreenTarget(std::string& error) {
+    Screen size = drawableSize();
+    GLint most = 0;
+    gl::GetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = std::min(wantedSamples, std::max(0, static_cast<int>(most)));
+    auto storage = [&](GLuint& buffer, int count, GLenum format) {
+        gl::GenRenderbuffers(1, &buffer);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, buffer);
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, count, format, size.width, size.height);
+    };
+    storage(colourBuffer, samples, GL_RGBA8);
+    storage(depthBuffer, samples, GL_DEPTH_COMPONENT24);
+    storage(resolvedColour, 0, GL_RGBA8);
+    gl::GenFramebuffers(1, &resolveTarget);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, resolveTarget);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColour);
+    bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::GenFramebuffers(1, &drawTarget);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    complete = complete && gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+        error = "cannot make an offscreen frame of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                " pixels with " + std::to_string(samples) + "x multisampling";
+        return false;
+    }
+    // Stays bound: every frame of an offscreen window is drawn here.
+    return true;
+}
+
+GlWindow::~GlWindow() {
+    // The GL driver is unloaded with the window, and what it still holds would read as leaked once its code is
+    // gone; so the leak check of a sanitizer build runs now, while the driver can still be told apart from us.
+    if (__lsan_do_leak_check) __lsan_do_leak_check();
+    if (context) {
+        for (GLuint* fb : {&drawTarget, &resolveTarget})
+            if (*fb) gl::DeleteFramebuffers(1, fb);
+        for (GLuint* rb : {&colourBuffer, &depthBuffer, &resolvedColour})
+            if (*rb) gl::DeleteRenderbuffers(1, rb);
+    }
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Screen GlWindow::drawableSize() const {
+    Screen s;
+    SDL_GL_GetDrawableSize(window, &s.width, &s.height);
+    return s;
+}
+
+Screen GlWindow::windowSize() const {
+    Screen s;
+    SDL_GetWindowSize(window, &s.width, &s.height);
+    return s;
+}
+
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(window);
+}
+
+void GlWindow::toggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::string GlWindow::describe() const {
+    auto text = [](GLenum name) {
+        const GLubyte* s = gl::GetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string version = text(GL_VERSION);
+    return text(GL_RENDERER) + ", " + (version.starts_with("OpenGL") ? version : "OpenGL " + version) +
+           (samples > 0 ? ", " + std::to_string(samples) + "x multisampling" : std::string(", no multisampling")) +
+           ", SDL video " + (driver ? driver : "?");
+}
+
+std::vector<uint8_t> GlWindow::readFrame(int& width, int& height) const {
+    Screen s = drawableSize();
+    width = s.width;
+    height = s.height;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    if (drawTarget) {
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, drawTarget);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveTarget);
+        gl::BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, resolveTarget);
+    }
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (drawTarget) gl::BindFramebuffer(GL_FRAMEBUFFER, drawTarget);
+    // OpenGL's rows start at the bottom; images start at the top.
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = &rgba[static_cast<size_t>(height - 1 - y) * width * 4];
+        uint8_t* dst = &rgb[static_cast<size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            dst[x * 3 + 0] = src[x * 4 + 0];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+    return rgb;
+}
+
+}  // namespace crown

@@ -1,0 +1,54 @@
+#pragma once
+// The SDL window with its OpenGL context: a real window for play, or an offscreen one (SDL's offscreen video
+// driver on EGL, no display needed) for screenshots and benchmarks.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+
+struct SDL_Window;
+
+namespace crown {
+
+struct WindowSettings {
+    Screen size;  // in screen points; the drawable may hold more pixels on high-density screens
+    bool offscreen = false;
+    bool vsync = true;
+};
+
+class GlWindow {
+public:
+    // Starts SDL's video, opens the window and makes its context current. Null with the reason on failure.
+    static std::unique_ptr<GlWindow> open(const WindowSettings& settings, std::string& error);
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    SDL_Window* handle() const { return window; }
+    Screen drawableSize() const;
+    Screen windowSize() const;
+    // Shows the frame, or for an offscreen window sends it to the driver.
+    void swap();
+    void toggleFullScreen();
+    // The GL renderer and version, the multisampling and SDL's video driver, for the start-up line.
+    std::string describe() const;
+
+    // The last drawn frame as RGB bytes, rows from the top. Call before swap().
+    std::vector<uint8_t> readFrame(int& width, int& height) const;
+
+private:
+    GlWindow() = default;
+    // Offscreen frames are drawn into a multisampled target of our own and resolved when read, as drivers
+    // rarely smooth their offscreen surfaces.
+    bool makeOffscreenTarget(std::string& error);
+
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+    int samples = 0;
+    unsigned drawTarget = 0, resolveTarget = 0;
+    unsigned colourBuffer = 0, depthBuffer = 0, resolvedColour = 0;
+};
+
+}  // namespace crown

@@ -1,0 +1,175 @@
+#include "platform/backend/sdl/windowRunner.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+#include "platform/backend/sdl/glApi.h"
+#include "platform/backend/sdl/glRenderer.h"
+#include "platform/backend/sdl/glWindow.h"
+#include "platform/backend/sdl/placeholderArt.h"
+#include "platform/backend/sdl/pngWriter.h"
+#include "platform/backend/sdl/sdlAudio.h"
+#include "platform/backend/sdl/sdlInput.h"
+
+namespace crown {
+namespace {
+
+constexpr float fixedFrameSeconds = 1.0f / 60;
+// A frame that took longer (a stall, a dragged window) counts as this long, so the game never leaps.
+constexpr float longestFrameSeconds = 0.1f;
+
+// Ends SDL once everything made with it is gone: the first member of a frontend, so the last destroyed.
+struct SdlSession {
+    SdlSession() = default;
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+    ~SdlSession() { SDL_Quit(); }
+};
+
+// The window, its renderer and the art they need, made in the order the drawing depends on.
+struct DrawingStack {
+    std::unique_ptr<GlWindow> window;
+    std::unique_ptr<GlRenderer> renderer;
+
+    bool open(const WindowSettings& settings, const std::string& assetsRoot, std::string& error) {
+        window = GlWindow::open(settings, error);
+        if (!window) return false;
+        registerPlaceholderArt();
+        renderer = GlRenderer::create(assetsRoot, error);
+        return renderer != nullptr;
+    }
+    ~DrawingStack() {
+        renderer.reset();  // its GL objects go while the context is still there
+        window.reset();
+    }
+};
+
+class WindowFrontend final : public RunFrontend {
+public:
+    explicit WindowFrontend(const RunOptions& o) : options(o) {}
+
+    bool attach(World& world, std::string& error) override {
+        if (!drawing.open({options.screen, false, true}, options.assetsRoot, error)) return false;
+        std::cerr << "crownmarch: drawing with " << drawing.window->describe() << '\n';
+        world.setRenderer(drawing.renderer.get());
+        world.ui().setTextMeasure(drawing.renderer->textMeasure());
+        sound = SdlAudioDevice::open();
+        if (sound) world.setAudioDevice(sound.get());
+        world.screen = drawing.window->drawableSize();
+        last = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    InputSource* liveInput() override { return &input; }
+
+    bool beginFrame(World& world, float& frameSeconds) override {
+        // Typing goes to the interface only while one of its fields is being edited (a phone then shows its keys).
+        if (bool wanted = world.ui().wantsTextInput(); wanted != typing) {
+            typing = wanted;
+            if (typing)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
+        }
+        if (!pollEvents()) return false;
+        world.screen = drawing.window->drawableSize();
+        auto now = std::chrono::steady_clock::now();
+        float elapsed = std::chrono::duration<float>(now - last).count();
+        last = now;
+        frameSeconds = firstFrame ? fixedFrameSeconds : std::clamp(elapsed, 0.0f, longestFrameSeconds);
+        firstFrame = false;
+        return true;
+    }
+
+    void endFrame(World&) override { drawing.window->swap(); }
+
+    bool fixedFrames() const override { return false; }
+
+private:
+    bool pollEvents() {
+        Screen pixels = drawing.window->drawableSize(), points = drawing.window->windowSize();
+        PointerSpace space{points.width, points.height, pixels.width, pixels.height};
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) return false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.releaseAll();
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat)
+                drawing.window->toggleFullScreen();
+            input.handle(e, space);
+        }
+        return true;
+    }
+
+    SdlSession session;
+    const RunOptions& options;
+    std::unique_ptr<SdlAudioDevice> sound;
+    DrawingStack drawing;
+    SdlInput input;
+    std::chrono::steady_clock::time_point last;
+    bool firstFrame = true;
+    bool typing = true;  // SDL starts with text input on
+};
+
+class ScreenshotFrontend final : public RunFrontend {
+public:
+    ScreenshotFrontend(const RunOptions& o, std::string path) : options(o), pngPath(std::move(path)) {}
+
+    bool attach(World& world, std::string& error) override {
+        if (!drawing.open({options.screen, true, false}, options.assetsRoot, error)) return false;
+        world.setRenderer(drawing.renderer.get());
+        world.ui().setTextMeasure(drawing.renderer->textMeasure());
+        world.screen = drawing.window->drawableSize();
+        return true;
+    }
+
+    bool beginFrame(World& world, float& frameSeconds) override {
+        SDL_PumpEvents();
+        world.screen = drawing.window->drawableSize();
+        frameSeconds = fixedFrameSeconds;
+        return true;
+    }
+
+    void endFrame(World&) override {
+        drawing.window->swap();
+        ++framesDrawn;
+    }
+
+    bool finish(World& world, std::string& error) override {
+        // A run of no seconds still shows its scene as loaded.
+        if (framesDrawn == 0) drawing.renderer->drawFrame(world);
+        gl::Finish();
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgb = drawing.window->readFrame(width, height);
+        if (!writePng(pngPath, width, height, rgb, error)) return false;
+        const RenderStats& s = drawing.renderer->lastFrame();
+        std::cerr << "crownmarch: wrote " << pngPath << " (" << width << "x" << height << ", " << s.drawCalls
+                  << " draw calls, " << s.instances << " instances; " << drawing.window->describe() << ")\n";
+        return true;
+    }
+
+private:
+    SdlSession session;
+    const RunOptions& options;
+    std::string pngPath;
+    DrawingStack drawing;
+    int framesDrawn = 0;
+};
+
+}  // namespace
+
+int runWindow(const RunOptions& options) {
+    WindowFrontend frontend(options);
+    return runGame(options, frontend);
+}
+
+int runScreenshot(const RunOptions& options, const std::string& pngPath) {
+    ScreenshotFrontend frontend(options, pngPath);
+    return runGame(options, frontend);
+}
+
+}  // namespace crown

@@ -1,0 +1,19 @@
+#include "progress/progressComponents.h"
+
+#include "progress/progressReport.h"
+#include "progress/rankManager.h"
+#include "progress/winPlane.h"
+#include "progress/winPlaneLayout.h"
+#include "progress/xpBarScaler.h"
+
+namespace crown {
+
+void registerProgressComponents() {
+    classOf<rankManager>();
+    classOf<xpBarScaler>();
+    classOf<winPlane>();
+    classOf<winPlaneLayout>();
+    registerProgressReport();
+}
+
+}  // namespace crown
