@@ -57,7 +57,8 @@ void everything(benchmark::State& state) {
 }
 BENCHMARK(everything)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The textures one at a time, to see which are dear.
+// The textures one at a time, to see which are dear. Base discs share their shapes across sides, so a
+// disc on its own here shows only the cost of colouring shapes already worked out.
 void oneTexture(benchmark::State& state) {
     const crown::TextureRecipe& r = crown::gameTextureRecipes()[static_cast<size_t>(state.range(0))];
     for (auto _ : state) benchmark::DoNotOptimize(r.make().rgba.data());

@@ -198,7 +198,7 @@ TEST(Settings, TheUsersCopyLivesInTheirConfigFolder) {
     }
 }
 
-TEST(Settings, TheShippedDefaultsHoldEveryPageAddressAndTheAdvertSettingsWithoutValues) {
+TEST(Settings, TheShippedDefaultsHoldEveryPageAddressAndTheHouseAdvertSettings) {
     Settings s;
     LogCapture log;
     s.load(std::string(CROWN_SOURCE_ASSETS) + "/settings.json", "");
@@ -206,15 +206,12 @@ TEST(Settings, TheShippedDefaultsHoldEveryPageAddressAndTheAdvertSettingsWithout
     for (const char* key : {"links.store", "links.makerStore", "links.privacyPolicy", "links.makerRedirect",
                             "links.otherProduct1", "links.otherProduct2", "links.otherProduct3"})
         EXPECT_TRUE(isWebAddress(s.getString(key))) << key;
+    // The shipped build shows the game's own house adverts, in test mode; a store build puts its own units here.
     for (const char* key : {"adverts.androidGameId", "adverts.bannerID", "adverts.interstitialID",
-                            "adverts.reelAdsInitializer.androidGameId"}) {
-        EXPECT_TRUE(s.has(key)) << key;
-        EXPECT_EQ(s.getString(key, "absent"), "") << key;
-    }
-    for (const char* key : {"adverts.testModeReelAds", "adverts.reelAdsInitializer.testMode"}) {
-        EXPECT_TRUE(s.has(key)) << key;
-        EXPECT_FALSE(s.getBool(key, true)) << key;
-    }
+                            "adverts.reelAdsInitializer.androidGameId"})
+        EXPECT_TRUE(s.getString(key, "").starts_with("house-")) << key;
+    for (const char* key : {"adverts.testModeReelAds", "adverts.reelAdsInitializer.testMode"})
+        EXPECT_TRUE(s.getBool(key, false)) << key;
 }
 
 }  // namespace

@@ -148,50 +148,38 @@ LayerStack drawLayers(BaseKind kind, int walls) {
     const Space& s = discSpace;
     const Box all{-1, -1, 1, 1};
     LayerStack stack(baseDiscSize, baseDiscSize, layerCount);
-    auto layer = [&stack](Layer l, auto&& draw) {
-        Mask m(baseDiscSize, baseDiscSize);
-        draw(m);
-        stack.set(l, m);
-    };
-
-    layer(discShadow, [&](Mask& m) {
-        m.add(
-            s, all,
-            [](P p) {
-                return sdCircle(p, {0, 0.03f}, discRadius);
-            },
-            9);
-    });
-    layer(rim, [&](Mask& m) { m.add(s, all, [](P p) { return sdCircle(p, {0, 0}, discRadius); }); });
-    layer(body, [&](Mask& m) { m.add(s, all, [](P p) { return sdCircle(p, {0, 0}, discRadius - rimWidth); }); });
+    stack.add(
+        discShadow, s, all,
+        [](P p) {
+            return sdCircle(p, {0, 0.03f}, discRadius);
+        },
+        9);
+    stack.add(rim, s, all, [](P p) { return sdCircle(p, {0, 0}, discRadius); });
+    stack.add(body, s, all, [](P p) { return sdCircle(p, {0, 0}, discRadius - rimWidth); });
 
     const std::array<Wall, 3> rings{wallAt(0), wallAt(1), wallAt(2)};
     const float reach = outerWallRadius + wallHalfWidth + merlonDepth + 0.02f;
     const Field wall(baseDiscSize, baseDiscSize, s, {-reach, -reach, reach, reach},
                      [&rings, walls](P p) { return wallsDistance(p, rings.data(), walls); });
-    layer(wallShadow, [&](Mask& m) { m.add(wall, 4, 0, 0.025f * s.unit); });
-    layer(wallStone, [&](Mask& m) { m.add(wall); });
-    layer(wallOutline, [&](Mask& m) { m.addOutline(wall, 0.009f * s.unit); });
+    stack.add(wallShadow, wall, 4, 0, 0.025f * s.unit);
+    stack.add(wallStone, wall);
+    stack.addOutline(wallOutline, wall, 0.009f * s.unit);
 
     const float er = emblemRadius;
     const Box gate{emblemCentre.x - er - 0.05f, emblemCentre.y - er - 0.05f, emblemCentre.x + er + 0.05f,
                    emblemCentre.y + er + 0.08f};
-    layer(gateShadow, [&](Mask& m) {
-        m.add(
-            s, gate,
-            [er](P p) {
-                return sdCircle(p, emblemCentre + P{0, 0.02f}, er + 0.02f);
-            },
-            4);
-    });
-    layer(gateRim, [&](Mask& m) { m.add(s, gate, [er](P p) { return sdCircle(p, emblemCentre, er + 0.025f); }); });
-    layer(gateFill, [&](Mask& m) { m.add(s, gate, [er](P p) { return sdCircle(p, emblemCentre, er - 0.01f); }); });
+    stack.add(
+        gateShadow, s, gate,
+        [er](P p) {
+            return sdCircle(p, emblemCentre + P{0, 0.02f}, er + 0.02f);
+        },
+        4);
+    stack.add(gateRim, s, gate, [er](P p) { return sdCircle(p, emblemCentre, er + 0.025f); });
+    stack.add(gateFill, s, gate, [er](P p) { return sdCircle(p, emblemCentre, er - 0.01f); });
     const float inner = er * 0.8f;
-    layer(gateSymbol, [&](Mask& m) {
-        m.add(s, gate, [kind, inner](P p) {
-            P q = (p - emblemCentre) / inner;
-            return (kind == BaseKind::aerial ? wingsDistance(q) : keepDistance(q)) * inner;
-        });
+    stack.add(gateSymbol, s, gate, [kind, inner](P p) {
+        P q = (p - emblemCentre) / inner;
+        return (kind == BaseKind::aerial ? wingsDistance(q) : keepDistance(q)) * inner;
     });
     return stack;
 }

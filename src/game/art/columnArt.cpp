@@ -269,24 +269,33 @@ void turnIntoFrames(const Canvas& master, const Look& look, Image& sheet) {
         auto toMaster = [&](float dx, float dy) {
             return P{mc + (dx * cs + dy * sn) * oversample, mc + (-dx * sn + dy * cs) * oversample};
         };
-        // Only the turned outline of the sprite and its shadow can hold paint.
-        float bx0 = reach, by0 = reach, bx1 = -reach, by1 = -reach;
-        for (const Bounds* b : {&sprite, &shadowArea})
-            for (float mx : {b->x0, b->x1})
-                for (float my : {b->y0, b->y1}) {
-                    float ux = (mx - mc) / oversample, uy = (my - mc) / oversample;
-                    P d{ux * cs - uy * sn, ux * sn + uy * cs};
-                    if (b == &shadowArea) d = d + look.shadowOffset;
-                    bx0 = std::min(bx0, d.x);
-                    by0 = std::min(by0, d.y);
-                    bx1 = std::max(bx1, d.x);
-                    by1 = std::max(by1, d.y);
+        // Only the turned outlines of the sprite and of its shadow can hold paint: each row is walked
+        // across where it crosses them, no further.
+        auto turned = [&](const Bounds& b, P shift) {
+            std::array<P, 4> q;
+            const std::array<P, 4> corners{P{b.x0, b.y0}, P{b.x1, b.y0}, P{b.x1, b.y1}, P{b.x0, b.y1}};
+            for (size_t i = 0; i < 4; ++i) {
+                float ux = (corners[i].x - mc) / oversample, uy = (corners[i].y - mc) / oversample;
+                q[i] = P{ux * cs - uy * sn, ux * sn + uy * cs} + shift;
+            }
+            return q;
+        };
+        const std::array<std::array<P, 4>, 2> outlines{turned(sprite, {0, 0}), turned(shadowArea, look.shadowOffset)};
+        const int y0 = static_cast<int>(std::ceil(cy - reach)), y1 = static_cast<int>(std::floor(cy + reach));
+        for (int y = y0; y < y1; ++y) {
+            const float rowY = static_cast<float>(y) + 0.5f - cy;
+            float from = 1e9f, to = -1e9f;
+            for (const auto& q : outlines)
+                for (size_t i = 0; i < 4; ++i) {
+                    const P a = q[i], b = q[(i + 1) % 4];
+                    if ((rowY < a.y) == (rowY < b.y)) continue;
+                    const float x = a.x + (b.x - a.x) * (rowY - a.y) / (b.y - a.y);
+                    from = std::min(from, x);
+                    to = std::max(to, x);
                 }
-        const int x0 = static_cast<int>(std::ceil(cx + std::max(-reach, bx0))),
-                  x1 = static_cast<int>(std::floor(cx + std::min(reach, bx1)));
-        const int y0 = static_cast<int>(std::ceil(cy + std::max(-reach, by0))),
-                  y1 = static_cast<int>(std::floor(cy + std::min(reach, by1)));
-        for (int y = y0; y < y1; ++y)
+            if (from > to) continue;
+            const int x0 = static_cast<int>(std::floor(cx + std::max(-reach, from))) - 1;
+            const int x1 = static_cast<int>(std::ceil(cx + std::min(reach, to))) + 1;
             for (int x = x0; x < x1; ++x) {
                 float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
                 if (dx * dx + dy * dy > reach * reach) continue;
@@ -308,6 +317,7 @@ void turnIntoFrames(const Canvas& master, const Look& look, Image& sheet) {
                 d[2] = byteOf(sum.b * inv);
                 d[3] = byteOf(alpha);
             }
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace crown::art {
 
-constexpr int headingSheetSize = 1024;
+// Six whole-pixel cells of 170 a side, so no frame shares a pixel with the next.
+constexpr int headingSheetSize = 1020;
 constexpr int headingSheetColumns = 6;
 constexpr int headingFrames = headingSheetColumns * headingSheetColumns;
 

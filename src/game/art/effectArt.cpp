@@ -30,21 +30,6 @@ void shadeDisc(Canvas& c, const Space& s, Shader&& shader) {
         }
 }
 
-Canvas enlarged(const Canvas& small, int factor) {
-    Canvas big(small.width * factor, small.height * factor);
-    const float inv = 1.0f / static_cast<float>(factor);
-    for (int y = 0; y < big.height; ++y)
-        for (int x = 0; x < big.width; ++x) {
-            Rgba v = small.sample((static_cast<float>(x) + 0.5f) * inv, (static_cast<float>(y) + 0.5f) * inv);
-            float* d = &big.rgba[(static_cast<size_t>(y) * big.width + x) * 4];
-            d[0] = v.r;
-            d[1] = v.g;
-            d[2] = v.b;
-            d[3] = v.a;
-        }
-    return big;
-}
-
 // ---- Explosion -------------------------------------------------------------------------------------------
 
 Rgba fireColour(float heat) {
@@ -74,8 +59,11 @@ void drawExplosion(Canvas& c, const Space& s, float t, const NoiseTile& noise) {
     const float fade = 1 - smoothstep(0.55f, 1.0f, t);
     const float shock = 0.3f + 0.8f * t, shockStrength = std::max(0.0f, 1 - t / 0.35f);
     const float flash = std::max(0.0f, 1 - t / 0.15f);
+    // Past the most the ragged edge and the shock ring can reach, nothing shows.
+    const float reach = std::max(radius * 1.16f + 0.06f, shockStrength > 0 ? shock + 0.07f : 0.0f);
     shadeDisc(c, s, [&](P p) {
         float r = len(p);
+        if (r > reach) return Rgba{};
         float around = fastAtan2(p.y, p.x) * (0.5f / pi) + 0.5f;
         float edge = radius * (0.82f + 0.32f * noise.at(around * 2, r * 0.35f + t * 0.6f));
         float inside = edge - r;
@@ -135,7 +123,7 @@ Image makeCloud() {
             return withAlpha(shade(col, 0.94f + 0.1f * billow), 0.92f);
         },
         7);
-    return enlarged(c, 2).toImage(rgb(0.9f, 0.92f, 0.95f));
+    return c.enlarged(2).toImage(rgb(0.9f, 0.92f, 0.95f));
 }
 
 Image makeSelectionRing() {

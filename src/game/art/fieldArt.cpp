@@ -56,21 +56,23 @@ void hill(Canvas& c, P at, float size, float alpha) {
 }  // namespace
 
 Image makeCampaignGround() {
-    Canvas c(fieldWidth, fieldHeight);
+    // The paper itself changes slowly, so it is laid at half size and enlarged; the ink goes on at full size.
+    Canvas paper(fieldWidth / 2, fieldHeight / 2);
     const Surfaces& noise = Surfaces::shared();
     const float w = fieldWidth, h = fieldHeight;
-    for (int y = 0; y < fieldHeight; ++y)
-        for (int x = 0; x < fieldWidth; ++x) {
-            P p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+    for (int y = 0; y < paper.height; ++y)
+        for (int x = 0; x < paper.width; ++x) {
+            P p{(static_cast<float>(x) + 0.5f) * 2, (static_cast<float>(y) + 0.5f) * 2};
             float edge = std::min(std::min(p.x, w - p.x), std::min(p.y, h - p.y));
             float burn = edge < 90 ? smoothstep(90, 0, edge) : 0.0f;
             Rgba col = shade(parchmentAt(p, noise), 0.98f - 0.25f * burn * burn * burn);
-            float* d = &c.rgba[(static_cast<size_t>(y) * fieldWidth + x) * 4];
+            float* d = &paper.rgba[(static_cast<size_t>(y) * paper.width + x) * 4];
             d[0] = col.r;
             d[1] = col.g;
             d[2] = col.b;
             d[3] = 1;
         }
+    Canvas c = paper.enlarged(2);
     Dice dice(2024);
     for (float gy = symbolCell * 0.5f; gy < h; gy += symbolCell)
         for (float gx = symbolCell * 0.5f; gx < w; gx += symbolCell) {

@@ -93,10 +93,10 @@ void drawButton(Canvas& c, ButtonLook look) {
         },
         rgb(0.16f, 0.1f, 0.06f, 0.8f));
     if (look == ButtonLook::parchment) {
-        c.fill(
+        c.fillWithDepth(
             pixels, all, [&](P p) { return sdBox(p, faceMid, face, faceRound); },
-            [&](P p) {
-                float burn = smoothstep(h * 0.12f, 0, depthInside(p, faceMid, face, faceRound));
+            [&](P p, float depth) {
+                float burn = smoothstep(h * 0.12f, 0, depth);
                 return shade(parchmentAt(p, noise), 1.0f - 0.18f * burn);
             });
         const float inset = h * 0.065f;
@@ -107,14 +107,13 @@ void drawButton(Canvas& c, ButtonLook look) {
             },
             rgb(0.42f, 0.24f, 0.14f, 0.55f));
     } else {
-        c.fill(
+        c.fillWithDepth(
             pixels, all, [&](P p) { return sdBox(p, faceMid, face, faceRound); },
-            [&](P p) {
+            [&](P p, float depth) {
                 float down = (p.y - (faceMid.y - face.y)) / (2 * face.y);
                 float light = pressed ? 0.62f + 0.22f * down : 0.95f - 0.28f * down;
                 // A thin catch-light just inside the top edge of a raised face.
-                float catchLight =
-                    pressed ? 0 : smoothstep(4, 1, depthInside(p, faceMid, face, faceRound)) * (1 - down) * 0.25f;
+                float catchLight = pressed ? 0 : smoothstep(4, 1, depth) * (1 - down) * 0.25f;
                 return woodAt(p, noise, light + catchLight);
             });
     }
@@ -178,10 +177,10 @@ Image makeWidePanel() {
             return sdBox(p, mid + P{0, 6}, sheet + P{20, 6}, 10);
         },
         rgb(0, 0, 0, 0.4f), 12);
-    c.fill(
+    c.fillWithDepth(
         pixels, all, [&](P p) { return sdBox(p, mid, sheet, 4); },
-        [&](P p) {
-            float burn = smoothstep(28, 0, depthInside(p, mid, sheet, 4));
+        [&](P p, float depth) {
+            float burn = depth < 28 ? smoothstep(28, 0, depth) : 0.0f;
             return shade(parchmentAt(p, noise), 1.0f - 0.3f * burn * burn);
         });
     for (float inset : {16.0f, 22.0f})
@@ -251,10 +250,10 @@ Image makeResultsPanel() {
         },
         rgb(0.1f, 0.06f, 0.03f, 0.85f));
     // The paper, darkened towards its edges, with an inked border.
-    c.fill(
+    c.fillWithDepth(
         pixels, all, [&](P p) { return sdBox(p, mid, paper, 8); },
-        [&](P p) {
-            float burn = smoothstep(46, 0, depthInside(p, mid, paper, 8));
+        [&](P p, float depth) {
+            float burn = depth < 46 ? smoothstep(46, 0, depth) : 0.0f;
             return shade(parchmentAt(p, noise), 1.02f - 0.28f * burn * burn);
         });
     const Box inkHole{hole.x0 + 20, hole.y0 + 20, hole.x1 - 20, hole.y1 - 20};

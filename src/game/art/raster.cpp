@@ -76,20 +76,22 @@ PixelRange pixelRange(const Space& s, Box b, float soft, int width, int height) 
     return r;
 }
 
-float Field::sample(float px, float py) const {
-    float fx = px - 0.5f, fy = py - 0.5f;
-    int x0 = floorInt(fx), y0 = floorInt(fy);
-    float x0f = static_cast<float>(x0), y0f = static_cast<float>(y0);
-    float tx = fx - x0f, ty = fy - y0f;
-    auto get = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= width || y >= height ? far : value[static_cast<size_t>(y) * width + x];
-    };
-    return mixf(mixf(get(x0, y0), get(x0 + 1, y0), tx), mixf(get(x0, y0 + 1), get(x0 + 1, y0 + 1), tx), ty);
-}
-
-void LayerStack::set(int layer, const Mask& m) {
-    for (size_t i = 0; i < m.value.size(); ++i)
-        coverage[i * count + layer] = static_cast<uint8_t>(std::clamp(m.value[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+Canvas Canvas::enlarged(int factor) const {
+    Canvas big(width * factor, height * factor);
+    const float inv = 1.0f / static_cast<float>(factor);
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x) {
+            // Edge pixels reach past the canvas; clamping keeps an opaque image opaque to its border.
+            float sx = std::clamp((static_cast<float>(x) + 0.5f) * inv, 0.5f, static_cast<float>(width) - 0.5f);
+            float sy = std::clamp((static_cast<float>(y) + 0.5f) * inv, 0.5f, static_cast<float>(height) - 0.5f);
+            Rgba v = sample(sx, sy);
+            float* d = &big.rgba[(static_cast<size_t>(y) * big.width + x) * 4];
+            d[0] = v.r;
+            d[1] = v.g;
+            d[2] = v.b;
+            d[3] = v.a;
+        }
+    return big;
 }
 
 Rgba Canvas::sampleAtEdge(int x0, int y0, float tx, float ty) const {
@@ -177,7 +179,7 @@ Image Canvas::toImage() const {
     img.width = width;
     img.height = height;
     img.rgba.resize(static_cast<size_t>(width) * height * 4);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(height) * width; ++i) {
         const float* s = &rgba[i * 4];
         uint8_t* d = &img.rgba[i * 4];
         if (s[3] < 0.5f / 255.0f) {

@@ -224,23 +224,20 @@ public:
     static constexpr float far = 1e6f;
 
     float at(int x, int y) const { return value[static_cast<size_t>(y) * width + x]; }
-    // Bilinear; outside the field reads far away.
-    float sample(float px, float py) const;
 
-    // Calls sink(x, y, coverage) for every pixel the shape covers, moved by (dx, dy) pixels and `grow`
-    // pixels fatter, with an edge `soft` pixels wide.
+    // Calls sink(x, y, coverage) for every pixel the shape covers, moved by (dx, dy) whole pixels (the
+    // moves are shadows, where a fraction of a pixel shows nowhere) and `grow` pixels fatter, with an edge
+    // `soft` pixels wide.
     template <class Sink>
     void cover(float soft, float dx, float dy, float grow, Sink&& sink) const {
+        const int mx = static_cast<int>(std::lround(dx)), my = static_cast<int>(std::lround(dy));
         const int pad = static_cast<int>(std::ceil(std::max(soft, 1.0f) + std::max(grow, 0.0f))) + 1;
-        const int x0 = std::max(0, range.x0 + static_cast<int>(std::floor(dx)) - pad);
-        const int y0 = std::max(0, range.y0 + static_cast<int>(std::floor(dy)) - pad);
-        const int x1 = std::min(width, range.x1 + static_cast<int>(std::ceil(dx)) + pad);
-        const int y1 = std::min(height, range.y1 + static_cast<int>(std::ceil(dy)) + pad);
-        const bool moved = dx != 0 || dy != 0;
+        const int x0 = std::max(0, range.x0 + mx - pad), y0 = std::max(0, range.y0 + my - pad);
+        const int x1 = std::min(width, range.x1 + mx + pad), y1 = std::min(height, range.y1 + my + pad);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                float d =
-                    moved ? sample(static_cast<float>(x) + 0.5f - dx, static_cast<float>(y) + 0.5f - dy) : at(x, y);
+                const int sx = x - mx, sy = y - my;
+                float d = sx < 0 || sy < 0 || sx >= width || sy >= height ? far : at(sx, sy);
                 float c = edgeCoverage(d - grow, soft);
                 if (c > 0) sink(x, y, c);
             }
@@ -253,36 +250,6 @@ public:
                 float c = edgeCoverage(std::fabs(at(x, y)) - halfWidth, 1);
                 if (c > 0) sink(x, y, c);
             }
-    }
-};
-
-// One channel of coverage, for shapes laid down once and coloured later.
-class Mask {
-public:
-    Mask(int w, int h) : width(w), height(h), value(static_cast<size_t>(w) * h, 0.0f) {}
-    int width, height;
-    std::vector<float> value;
-
-    float at(int x, int y) const { return value[static_cast<size_t>(y) * width + x]; }
-    void unite(int x, int y, float c) {
-        float& v = value[static_cast<size_t>(y) * width + x];
-        v = v + c - v * c;
-    }
-
-    template <class Sdf>
-    void add(const Space& s, Box b, Sdf&& sdf, float soft = 1) {
-        PixelRange r = pixelRange(s, b, soft, width, height);
-        for (int y = r.y0; y < r.y1; ++y)
-            for (int x = r.x0; x < r.x1; ++x) {
-                float c = edgeCoverage(sdf(s.toUnits(x, y)) * s.unit, soft);
-                if (c > 0) unite(x, y, c);
-            }
-    }
-    void add(const Field& f, float soft = 1, float dx = 0, float dy = 0, float grow = 0) {
-        f.cover(soft, dx, dy, grow, [this](int x, int y, float c) { unite(x, y, c); });
-    }
-    void addOutline(const Field& f, float halfWidth) {
-        f.coverOutline(halfWidth, [this](int x, int y, float c) { unite(x, y, c); });
     }
 };
 
@@ -319,6 +286,18 @@ public:
     void fill(const Space& s, Box b, Sdf&& sdf, Rgba colour, float soft = 1) {
         fill(
             s, b, sdf, [colour](P) { return colour; }, soft);
+    }
+    // As fill, with `paint(p, depth)` also told how far inside the shape the pixel lies, in pixels.
+    template <class Sdf, class Paint>
+    void fillWithDepth(const Space& s, Box b, Sdf&& sdf, Paint&& paint) {
+        PixelRange r = pixelRange(s, b, 1, width, height);
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) {
+                P p = s.toUnits(x, y);
+                float d = sdf(p) * s.unit;
+                float c = edgeCoverage(d, 1);
+                if (c > 0) over(x, y, paint(p, -d), c);
+            }
     }
     // As fill, for a shape that only shows round an edge: pixels inside `hole` are not looked at.
     template <class Sdf, class Paint>
@@ -367,6 +346,9 @@ public:
                 a[2] * w00 + a[6] * w10 + b[2] * w01 + b[6] * w11, a[3] * w00 + a[7] * w10 + b[3] * w01 + b[7] * w11};
     }
 
+    // The canvas `factor` times larger, filtered: for art whose detail is soft enough to draw small.
+    Canvas enlarged(int factor) const;
+
     // Straight RGBA8; fully transparent pixels are black, which suits art whose edge is a dark outline
     // or a shadow.
     Image toImage() const;
@@ -388,15 +370,38 @@ public:
     int width, height, count;
     std::vector<uint8_t> coverage;  // interleaved: all layers of a pixel together
 
-    void set(int layer, const Mask& m);
+    void unite(int layer, int x, int y, float c) {
+        uint8_t& v = coverage[(static_cast<size_t>(y) * width + x) * count + layer];
+        float u = static_cast<float>(v) * (1 / 255.0f);
+        v = static_cast<uint8_t>((u + c - u * c) * 255.0f + 0.5f);
+    }
+
+    // Draw shapes into one layer, as onto a canvas but keeping only how much of each pixel they cover.
+    template <class Sdf>
+    void add(int layer, const Space& s, Box b, Sdf&& sdf, float soft = 1) {
+        PixelRange r = pixelRange(s, b, soft, width, height);
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x) {
+                float c = edgeCoverage(sdf(s.toUnits(x, y)) * s.unit, soft);
+                if (c > 0) unite(layer, x, y, c);
+            }
+    }
+    void add(int layer, const Field& f, float soft = 1, float dx = 0, float dy = 0, float grow = 0) {
+        f.cover(soft, dx, dy, grow, [&](int x, int y, float c) { unite(layer, x, y, c); });
+    }
+    void addOutline(int layer, const Field& f, float halfWidth) {
+        f.coverOutline(halfWidth, [&](int x, int y, float c) { unite(layer, x, y, c); });
+    }
+
     // Lays the layers in order; colourOf(layer, unitPoint) gives each its colour.
     template <class Colour>
     Canvas compose(const Space& s, Colour&& colourOf) const {
         Canvas c(width, height);
-        const uint8_t* cov = coverage.data();
-        float* out = c.rgba.data();
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x, cov += count, out += 4) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                const uint8_t* cov = &coverage[i * count];
+                float* out = &c.rgba[i * 4];
                 // Top layer first, each one under the last, stopping once nothing shows through.
                 float r = 0, g = 0, b = 0, a = 0;
                 bool any = false;

@@ -26,18 +26,25 @@ Rgba woodColour(P uv, const NoiseTile& coarse, const NoiseTile& fine) {
 }  // namespace
 
 Rgba SurfaceTile::at(P px) const {
+    // Bilinear in whole numbers: weights out of 256, so the bytes are only turned into floats once.
     float fx = px.x * scale - 0.5f, fy = px.y * scale - 0.5f;
     int x0 = floorInt(fx), y0 = floorInt(fy);
-    float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+    int wx = static_cast<int>((fx - static_cast<float>(x0)) * 256),
+        wy = static_cast<int>((fy - static_cast<float>(y0)) * 256);
     const int mx = w - 1, my = h - 1;
     int xa = x0 & mx, xb = (x0 + 1) & mx, ya = y0 & my, yb = (y0 + 1) & my;
     const uint8_t* p00 = &rgb[(static_cast<size_t>(ya) * w + xa) * 3];
     const uint8_t* p10 = &rgb[(static_cast<size_t>(ya) * w + xb) * 3];
     const uint8_t* p01 = &rgb[(static_cast<size_t>(yb) * w + xa) * 3];
     const uint8_t* p11 = &rgb[(static_cast<size_t>(yb) * w + xb) * 3];
-    float c[3];
-    for (int k = 0; k < 3; ++k) c[k] = mixf(mixf(p00[k], p10[k], tx), mixf(p01[k], p11[k], tx), ty) * (1 / 255.0f);
-    return art::rgb(c[0], c[1], c[2]);
+    int c[3];
+    for (int k = 0; k < 3; ++k) {
+        int top = p00[k] * (256 - wx) + p10[k] * wx, bottom = p01[k] * (256 - wx) + p11[k] * wx;
+        c[k] = top * (256 - wy) + bottom * wy;
+    }
+    constexpr float toUnit = 1.0f / (255.0f * 65536.0f);
+    return art::rgb(static_cast<float>(c[0]) * toUnit, static_cast<float>(c[1]) * toUnit,
+                    static_cast<float>(c[2]) * toUnit);
 }
 
 Surfaces::Surfaces()

@@ -79,11 +79,6 @@ void addHorn(Buffer& b, size_t at, size_t length, float from, float to, float ga
     }
 }
 
-void addReverb(Buffer& b, float size, float damping, float mix) {
-    Buffer wet = room(b, size, damping, 0);
-    for (size_t i = 0; i < b.size(); ++i) b[i] += wet[i] * mix;
-}
-
 }  // namespace
 
 Buffer menuClick(size_t length) {
@@ -108,7 +103,7 @@ Buffer warHorn(size_t length) {
     addHorn(b, samplesFor(0.02), samplesFor(0.95), 98, 131, 0.8f, 31);
     addHorn(b, samplesFor(1.1), samplesFor(1.2), 110, 147, 0.9f, 32);
     addHorn(b, samplesFor(1.15), samplesFor(1.15), 73.4f, 73.4f, 0.35f, 33);
-    addReverb(b, 0.85f, 0.4f, 0.35f);
+    addRoom(b, 0.85f, 0.4f, 0.35f, false);
     return b;
 }
 
@@ -123,7 +118,7 @@ Buffer captureFanfare(size_t length) {
         addHorn(b, samplesFor(notes[k].at), samplesFor(notes[k].seconds), notes[k].hz, notes[k].hz, 0.6f,
                 40 + static_cast<uint32_t>(k));
     addBell(b, samplesFor(0.24), 1174.7f, 0.5f, 0.18f);
-    addReverb(b, 0.7f, 0.45f, 0.3f);
+    addRoom(b, 0.7f, 0.45f, 0.3f, false);
     return b;
 }
 
@@ -132,7 +127,7 @@ Buffer badgeBoom(size_t length) {
     addTone(b, 0, 120, 42, 0.25f, 0.32f, 1.0f);
     addNoiseBurst(b, 0, Biquad::lowpass(900, 0.7f), 0.002f, 0.06f, 0.6f, 51);
     addBell(b, samplesFor(0.01), 523.3f, 0.55f, 0.22f);
-    addReverb(b, 0.8f, 0.5f, 0.3f);
+    addRoom(b, 0.8f, 0.5f, 0.3f, false);
     return b;
 }
 
@@ -157,7 +152,7 @@ Buffer explosion(size_t length) {
         addNoiseBurst(b, samplesFor(at), Biquad::bandpass(1500 + 2500 * place.unit(), 2.0f), 0.0005f, 0.006f,
                       0.25f + 0.3f * place.unit(), 70 + static_cast<uint32_t>(k));
     }
-    addReverb(b, 0.75f, 0.6f, 0.2f);
+    addRoom(b, 0.75f, 0.6f, 0.2f, false);
     return b;
 }
 

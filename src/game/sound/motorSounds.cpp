@@ -102,22 +102,27 @@ Buffer rollingRam(size_t length) {
 
 Buffer marchingColumn(size_t length) {
     Buffer b = noiseBed(length, Biquad::lowpass(320, 0.7f), 201, [](float) { return 0.35f; });
+    // A few takes of a boot, a drum stroke and a ring of mail, laid down many times with small shifts,
+    // the way a crowd's noise is made of much the same sounds.
+    const std::array<Buffer, 3> boots{thud(140, 90, 0.025f, 0.035f, 1900, 0.45f, 301),
+                                      thud(150, 95, 0.022f, 0.03f, 2100, 0.45f, 302),
+                                      thud(130, 85, 0.028f, 0.04f, 1700, 0.45f, 303)};
+    const Buffer drum = thud(95, 62, 0.16f, 0.02f, 400, 0.3f, 400);
+    const std::array<Buffer, 4> mail{tinkle(3300, 0.05f, 501), tinkle(4100, 0.05f, 502), tinkle(4900, 0.05f, 503),
+                                     tinkle(5500, 0.05f, 504)};
     Noise scatter(202);
     const int steps = static_cast<int>(std::lround(secondsAt(length) * 2));
     for (int s = 0; s < steps; ++s) {
-        // Many boots land nearly together; a drum marks every other step.
+        // Many boots land nearly together; the drum marks every other step.
         for (int man = 0; man < 6; ++man) {
             double at = s * 0.5 + 0.045 * scatter.unit();
-            Buffer e = thud(140, 90, 0.025f, 0.035f, 1900, 0.45f, 300 + static_cast<uint32_t>(s * 8 + man));
-            addAt(b, e, samplesFor(at), 0.35f, true);
-        }
-        if (s % 2 == 0)
-            addAt(b, thud(95, 62, 0.16f, 0.02f, 400, 0.3f, 400 + static_cast<uint32_t>(s)), samplesFor(s * 0.5), 0.7f,
+            addAt(b, boots[static_cast<size_t>(man) % boots.size()], samplesFor(at), 0.3f + 0.1f * scatter.unit(),
                   true);
+        }
+        if (s % 2 == 0) addAt(b, drum, samplesFor(s * 0.5), 0.7f, true);
         for (int t = 0; t < 4; ++t) {
             double at = s * 0.5 + 0.03 + 0.12 * scatter.unit();
-            addAt(b, tinkle(3200 + 2400 * scatter.unit(), 0.05f, 500 + static_cast<uint32_t>(s * 4 + t)),
-                  samplesFor(at), 0.05f, true);
+            addAt(b, mail[static_cast<size_t>(s + t) % mail.size()], samplesFor(at), 0.05f, true);
         }
     }
     return b;

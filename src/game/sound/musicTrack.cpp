@@ -162,13 +162,31 @@ private:
     std::map<Key, Buffer> notes;
 };
 
+// The recorder's notes likewise, by pitch and length.
+class RecorderBank {
+public:
+    const Buffer& note(int degree, float seconds) {
+        const std::array<int, 2> key{degree, static_cast<int>(std::lround(seconds * 1000))};
+        auto it = notes.find(key);
+        if (it == notes.end())
+            it = notes
+                     .emplace(key,
+                              flute(pitchOf(degree) * 2, seconds * 0.92f, 2000 + static_cast<uint32_t>(notes.size())))
+                     .first;
+        return it->second;
+    }
+
+private:
+    std::map<std::array<int, 2>, Buffer> notes;
+};
+
 }  // namespace
 
 Buffer musicLoop(size_t length) {
     Buffer dry(length, 0.0f);
     const auto& bars = tune();
     PluckBank lute;
-    uint32_t seed = 1000;
+    RecorderBank recorder;
     // The drum is a sampler too: two takes of each stroke, alternated.
     const std::array<Buffer, 2> doums{doum(11), doum(12)}, teks{tek(13), tek(14)};
     int stroke = 0;
@@ -181,7 +199,7 @@ Buffer musicLoop(size_t length) {
         for (const Note& n : bars[static_cast<size_t>(bar)]) {
             const float seconds = static_cast<float>(n.eighths * eighthSeconds);
             addAt(dry, lute.note(n.degree, seconds, 0.25f, 0.45f), at(bar, pos), 0.5f, true);
-            if (bar >= 16) addAt(dry, flute(pitchOf(n.degree) * 2, seconds * 0.92f, ++seed), at(bar, pos), 0.09f, true);
+            if (bar >= 16) addAt(dry, recorder.note(n.degree, seconds), at(bar, pos), 0.09f, true);
             pos += n.eighths;
         }
         // The lute's own accompaniment: the bass on the downbeat, root and fifth on beats two and three.
@@ -200,10 +218,7 @@ Buffer musicLoop(size_t length) {
             for (double e : {5.0, 5.5}) hit(teks, bar, e, 0.12f);
     }
     addDrone(dry);
-    // The room's tail from the end of the loop belongs over its start.
-    Buffer wet = room(dry, 0.8f, 0.5f, 2.5f);
-    foldInto(wet, length);
-    for (size_t i = 0; i < length; ++i) dry[i] += wet[i] * 0.22f;
+    addRoom(dry, 0.8f, 0.5f, 0.22f, true, 4);
     return dry;
 }
 

@@ -6,6 +6,8 @@
 namespace crown::synth {
 namespace {
 
+constexpr double loopTailSeconds = 2.5;
+
 struct Shape {
     float cosw, alpha;
 };
@@ -125,48 +127,67 @@ Buffer pluck(float frequency, float seconds, float release, float brightness, ui
     return out;
 }
 
-Buffer room(const Buffer& dry, float size, float damping, float tail) {
-    // The room runs at half rate: its tail is dark anyway, and it halves the cost of long clips.
-    static constexpr std::array<int, 4> combs{558, 594, 638, 678};
-    static constexpr std::array<int, 2> allpasses{278, 220};
-    const size_t n = dry.size() + samplesFor(tail);
-    const size_t half = (n + 1) / 2;
+void addRoom(Buffer& b, float size, float damping, float mix, bool loop, int rateDivisor) {
+    if (b.empty()) return;
+    const Buffer& dry = b;
+    // Delay lengths for half the sample rate, scaled for the rate chosen.
+    static constexpr std::array<int, 4> halfRateCombs{558, 594, 638, 678};
+    static constexpr std::array<int, 2> halfRateAllpasses{278, 220};
+    const size_t step = rateDivisor >= 4 ? 4 : 2;
+    std::array<int, 4> combs{};
+    std::array<int, 2> allpasses{};
+    for (size_t k = 0; k < combs.size(); ++k) combs[k] = halfRateCombs[k] * 2 / static_cast<int>(step);
+    for (size_t k = 0; k < allpasses.size(); ++k) allpasses[k] = halfRateAllpasses[k] * 2 / static_cast<int>(step);
+    // A loop's room rings on past its end; that tail is laid over the start.
+    const size_t n = dry.size() + (loop ? samplesFor(loopTailSeconds) : 0);
+    const size_t half = (n + step - 1) / step;
     Buffer in(half, 0.0f), wet(half, 0.0f);
     for (size_t i = 0; i < half; ++i) {
-        float a = 2 * i < dry.size() ? dry[2 * i] : 0.0f, b = 2 * i + 1 < dry.size() ? dry[2 * i + 1] : 0.0f;
-        in[i] = 0.5f * (a + b);
+        float sum = 0;
+        for (size_t k = 0; k < step; ++k) sum += step * i + k < dry.size() ? dry[step * i + k] : 0.0f;
+        in[i] = sum / static_cast<float>(step);
     }
     const float feedback = 0.7f + 0.28f * std::clamp(size, 0.0f, 1.0f);
     const float keep = 1 - damping;
-    for (int length : combs) {
-        std::vector<float> line(static_cast<size_t>(length), 0.0f);
-        size_t at = 0;
-        float low = 0;
-        for (size_t i = 0; i < half; ++i) {
-            float y = line[at];
-            low = y * keep + low * damping;
-            line[at] = in[i] + low * feedback;
-            if (++at == line.size()) at = 0;
-            wet[i] += y * 0.25f;
+    // All the delay lines step together, sample by sample: four combs side by side, then the allpasses.
+    std::array<std::vector<float>, 4> combLines;
+    std::array<size_t, 4> combAt{};
+    std::array<float, 4> low{};
+    for (size_t k = 0; k < combs.size(); ++k) combLines[k].assign(static_cast<size_t>(combs[k]), 0.0f);
+    std::array<std::vector<float>, 2> passLines;
+    std::array<size_t, 2> passAt{};
+    for (size_t k = 0; k < allpasses.size(); ++k) passLines[k].assign(static_cast<size_t>(allpasses[k]), 0.0f);
+    for (size_t i = 0; i < half; ++i) {
+        float sum = 0;
+        for (size_t k = 0; k < combs.size(); ++k) {
+            std::vector<float>& line = combLines[k];
+            float y = line[combAt[k]];
+            low[k] = y * keep + low[k] * damping;
+            line[combAt[k]] = in[i] + low[k] * feedback;
+            if (++combAt[k] == line.size()) combAt[k] = 0;
+            sum += y;
+        }
+        float x = sum * 0.25f;
+        for (size_t k = 0; k < allpasses.size(); ++k) {
+            std::vector<float>& line = passLines[k];
+            float y = line[passAt[k]];
+            line[passAt[k]] = x + y * 0.5f;
+            x = y - x * 0.5f;
+            if (++passAt[k] == line.size()) passAt[k] = 0;
+        }
+        wet[i] = x;
+    }
+    // The room is read back at full rate; `in` has taken all it needs from `b` before `b` is added to.
+    const float inv = 1.0f / static_cast<float>(step);
+    for (size_t j = 0, i = 0; j < half; ++j) {
+        const float from = wet[j], to = j + 1 < half ? wet[j + 1] : wet[j];
+        for (size_t k = 0; k < step && i < n; ++k, ++i) {
+            if (i >= b.size() && !loop) return;
+            size_t at = i;
+            while (at >= b.size()) at -= b.size();
+            b[at] += (from + (to - from) * (static_cast<float>(k) * inv)) * mix;
         }
     }
-    for (int length : allpasses) {
-        std::vector<float> line(static_cast<size_t>(length), 0.0f);
-        size_t at = 0;
-        for (size_t i = 0; i < half; ++i) {
-            float y = line[at];
-            float x = wet[i];
-            line[at] = x + y * 0.5f;
-            wet[i] = y - x * 0.5f;
-            if (++at == line.size()) at = 0;
-        }
-    }
-    Buffer out(n);
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = i / 2;
-        out[i] = i % 2 == 0 || j + 1 >= half ? wet[j] : 0.5f * (wet[j] + wet[j + 1]);
-    }
-    return out;
 }
 
 void normalise(Buffer& b, float peak) {
@@ -181,15 +202,6 @@ void fadeEdges(Buffer& b, float inSeconds, float outSeconds) {
     const size_t in = std::min(b.size(), samplesFor(inSeconds)), out = std::min(b.size(), samplesFor(outSeconds));
     for (size_t i = 0; i < in; ++i) b[i] *= static_cast<float>(i) / static_cast<float>(in);
     for (size_t i = 0; i < out; ++i) b[b.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
-}
-
-void foldInto(Buffer& b, size_t length) {
-    if (length == 0 || b.size() <= length) {
-        b.resize(length, 0.0f);
-        return;
-    }
-    for (size_t i = length; i < b.size(); ++i) b[i % length] += b[i];
-    b.resize(length);
 }
 
 void crossfadeLoop(Buffer& b, size_t length, size_t cross) {

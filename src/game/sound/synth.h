@@ -119,7 +119,7 @@ class Harmonics {
 public:
     // Fills out[k] with sin((k + 1) * 2 pi * phase) for k < count.
     static void at(float phase, float* out, int count) {
-        float s1 = std::sin(twoPi * phase), c2 = 2 * std::cos(twoPi * phase);
+        float s1 = sineOf(phase), c2 = 2 * sineOf(phase + 0.25);
         float prev = 0, cur = s1;
         for (int k = 0; k < count; ++k) {
             out[k] = cur;
@@ -169,15 +169,15 @@ void addAt(Buffer& into, const Buffer& event, size_t at, float gain = 1, bool wr
 // the string rings for `seconds`, then is damped over `release` seconds.
 Buffer pluck(float frequency, float seconds, float release, float brightness, uint32_t seed);
 
-// A small room: parallel combs then allpasses. Returns only the reverberation, `tail` seconds longer
-// than the input.
-Buffer room(const Buffer& dry, float size, float damping, float tail);
+// Adds the sound of a small room (parallel combs, then allpasses) to `b`, `mix` of it. In a loop the
+// room's tail runs on over the start; in a one-shot what rings past the end is left out. The room runs
+// at a `rateDivisor`th of the sample rate (2 or 4): its tail is dark, and long clips need not pay for
+// detail nobody hears in it.
+void addRoom(Buffer& b, float size, float damping, float mix, bool loop, int rateDivisor = 2);
 
 // Finishing.
 void normalise(Buffer& b, float peak);
 void fadeEdges(Buffer& b, float inSeconds, float outSeconds);
-// Folds everything past `length` back onto the start (for loops built from events and tails).
-void foldInto(Buffer& b, size_t length);
 // Makes a loop of `length` from a continuous signal rendered `length + cross` long: the first `cross`
 // samples fade in while the overrun fades out over them, so the end runs straight into the start.
 void crossfadeLoop(Buffer& b, size_t length, size_t cross);

@@ -102,8 +102,7 @@ Buffer warCry(int which, size_t length) {
     Buffer b(length, 0.0f);
     const Phrase phrase = phraseFor(which);
     for (const Singer& s : troop) sing(b, phrase, s);
-    Buffer wet = room(b, 0.6f, 0.5f, 0);
-    for (size_t i = 0; i < b.size(); ++i) b[i] += wet[i] * 0.22f;
+    addRoom(b, 0.6f, 0.5f, 0.22f, false);
     return b;
 }
 

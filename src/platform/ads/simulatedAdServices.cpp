@@ -355,7 +355,7 @@ void SimulatedAdServices::layOut(int screenWidth, int screenHeight) {
         o.cardTextColor = textColor;
         const float size = closeSizePoints * scale, margin = closeMarginPoints * scale;
         o.closeRect = {w - margin - size, h - margin - size, size, size};
-        o.closeLabel = "X";
+        o.closeLabel.assign(1, 'X');  // assign(literal) trips a false g++ 12 -Wrestrict warning
         o.closeColor = closeColor;
         o.closeTextColor = closeTextColor;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -111,16 +113,18 @@ TEST(PlaceholderArt, FillsOnlyTheNamesTheLibraryLacks) {
 }
 
 TEST(PlaceholderArt, PlayerBasesCarryTheirBlueAndOtherSidesLeaveItToTheirMaterial) {
-    registerPlaceholderArt();
     auto centre = [](const char* name) {
-        const Image* img = TextureLibrary::instance().get(name);
-        const size_t i = (static_cast<size_t>(img->height / 2) * img->width + img->width / 2) * 4 + 0;
-        return std::array<int, 3>{img->rgba[i], img->rgba[i + 1], img->rgba[i + 2]};
+        Image img = placeholderTexture(name);
+        EXPECT_FALSE(img.empty()) << name;
+        if (img.empty()) return std::array<int, 3>{};
+        const size_t i = (static_cast<size_t>(img.height / 2) * img.width + img.width / 2) * 4;
+        return std::array<int, 3>{img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
     };
     auto player = centre("base_player_ground_f1");
     EXPECT_GT(player[2], player[0] + 80) << "the player's white tint leaves the texture's blue";
     auto neutral = centre("base_neutral_ground_f1");
     EXPECT_GT(std::min({neutral[0], neutral[1], neutral[2]}), 200) << "light, so the grey material shows true";
+    EXPECT_TRUE(placeholderTexture("no_such_art").empty());
 }
 
 TEST(TextDecoding, ReadsUtf8AndMarksBrokenBytes) {

@@ -17,6 +17,7 @@
 
 #include "platform/backend/headless/bots.h"
 #include "platform/backend/headless/scriptInput.h"
+#include "platform/os/osServices.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "platform/scene/assets.h"
@@ -223,6 +224,10 @@ private:
             world->runFrame(step);
             ++frames;
             frontend.endFrame(*world);
+            if (world->os().quitRequested()) {
+                endReason = "quit";
+                break;
+            }
             if (world->sceneChanges().size() != scenesSeen) onSceneChanged();
         }
     }

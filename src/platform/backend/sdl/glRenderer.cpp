@@ -200,17 +200,17 @@ struct DrawCall {
 };
 
 // A run of interface items drawn together: same layer kind, texture, text edge and clip, no pie.
-struct InterfaceDraw {
-    bool worldLayer;
-    uint32_t batch;
-    float edge;
-    bool clipped;
-    int clip[4];  // scissor box in pixels: x, y, width, height
-    float radial[3];
-    uint32_t first, count;
-};
-
 constexpr float noRadial[3] = {1, 0, 1};
+
+struct InterfaceDraw {
+    bool worldLayer = false;
+    uint32_t batch = 0;
+    float edge = 0;  // interface text has no automatic outline: UiOutline draws its own
+    bool clipped = false;
+    int clip[4] = {0, 0, 0, 0};  // scissor box in pixels: x, y, width, height
+    float radial[3] = {noRadial[0], noRadial[1], noRadial[2]};
+    uint32_t first = 0, count = 0;
+};
 
 // Pixels of the window to clip space, origin at the bottom left.
 Mat4 pixelProjection(Screen screen) {
@@ -428,7 +428,7 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
         return false;
     }
     auto at = [&](const char* name) { return gl::GetUniformLocation(program, name); };
-    u = {at("uViewProjection"), at("uMode"),      at("uAlphaCutoff"), at("uEye"),   at("uForward"),
+    u = {at("uViewProjection"), at("uMode"),      at("uAlphaCutoff"), at("uEye"),  at("uForward"),
          at("uOrthographic"),   at("uSpotCount"), at("uSpots[0]"),    at("uEdge"), at("uRadial")};
     gl::UseProgram(program);
     gl::Uniform1i(at("uTexture"), 0);
@@ -721,8 +721,10 @@ void GlRenderer::Impl::buildInterface(World& world, const Camera* camera) {
         if (layer.worldSpace && !camera) continue;
         const Mat4 place = layer.worldSpace ? layer.toWorld : Mat4{};
 
-        InterfaceDraw d{layer.worldSpace, 0, 0, item.clipped, {0, 0, 0, 0}, {noRadial[0], noRadial[1], noRadial[2]},
-                        static_cast<uint32_t>(uploads.size()), 0};
+        InterfaceDraw d;
+        d.worldLayer = layer.worldSpace;
+        d.clipped = item.clipped;
+        d.first = static_cast<uint32_t>(uploads.size());
         if (item.kind == UiDrawKind::text) {
             d.batch = batchOf(DrawMode::Text, BuiltInMesh::Quad, item.bold ? glyphSlot : regularGlyphSlot);
             appendInterfaceText(item, place, !layer.worldSpace);
@@ -756,7 +758,6 @@ void GlRenderer::Impl::buildInterface(World& world, const Camera* camera) {
             d.clip[2] = std::max(0, static_cast<int>(std::ceil(c.xMax())) - d.clip[0]);
             d.clip[3] = std::max(0, static_cast<int>(std::ceil(c.yMax())) - d.clip[1]);
         }
-        d.edge = 0;
         if (!interfaceDraws.empty()) {
             InterfaceDraw& last = interfaceDraws.back();
             const bool alike = last.worldLayer == d.worldLayer && last.batch == d.batch && last.clipped == d.clipped &&
@@ -817,7 +818,8 @@ void GlRenderer::Impl::appendInterfaceText(const UiDrawItem& item, const Mat4& p
                 const float cy = lineTop - static_cast<float>(g.top) * unit - h * 0.5f;
                 Instance& inst = uploads.emplace_back();
                 setAxes(inst, x * w, y * h, z, origin + x * cx + y * cy);
-                setLook(inst, item.color, static_cast<float>(g.x) / atlasW, 1 - (static_cast<float>(g.y) + static_cast<float>(g.height)) / atlasH,
+                setLook(inst, item.color, static_cast<float>(g.x) / atlasW,
+                        1 - (static_cast<float>(g.y) + static_cast<float>(g.height)) / atlasH,
                         static_cast<float>(g.width) / atlasW, static_cast<float>(g.height) / atlasH);
                 ++stats.glyphs;
             }

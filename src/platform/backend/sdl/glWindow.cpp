@@ -69,6 +69,7 @@ std::unique_ptr<GlWindow> GlWindow::open(const WindowSettings& settings, std::st
         return nullptr;
     }
     std::unique_ptr<GlWindow> w(new GlWindow());
+    w->unseen = driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!settings.offscreen) flags |= SDL_WINDOW_RESIZABLE;
     // Multisampling smooths the edges of discs and sprites; drivers without it still get a window.
@@ -160,7 +161,12 @@ Screen GlWindow::windowSize() const {
 }
 
 void GlWindow::swap() {
-    SDL_GL_SwapWindow(window);
+    // A frame that is never shown (our offscreen target, or a window of SDL's offscreen driver) is finished
+    // here instead: with nothing waiting for them, a software driver's frames would pile up with their buffers.
+    if (drawTarget || unseen)
+        gl::Finish();
+    else
+        SDL_GL_SwapWindow(window);
 }
 
 void GlWindow::toggleFullScreen() {

@@ -29,7 +29,7 @@ public:
     SDL_Window* handle() const { return window; }
     Screen drawableSize() const;
     Screen windowSize() const;
-    // Shows the frame, or for an offscreen window sends it to the driver.
+    // Shows the frame; a frame nobody will see is finished instead.
     void swap();
     void toggleFullScreen();
     // The GL renderer and version, the multisampling and SDL's video driver, for the start-up line.
@@ -47,6 +47,7 @@ private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
     int samples = 0;
+    bool unseen = false;  // SDL's video driver shows nothing
     unsigned drawTarget = 0, resolveTarget = 0;
     unsigned colourBuffer = 0, depthBuffer = 0, resolvedColour = 0;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/math/vec.h"
 #include "platform/render/textureLibrary.h"
@@ -181,29 +184,39 @@ Image ground() {
     return img;
 }
 
-void addIfMissing(const std::string& name, TextureLibrary::Generator generator) {
-    TextureLibrary& library = TextureLibrary::instance();
-    if (!library.has(name)) library.add(name, std::move(generator));
-}
-
-}  // namespace
-
-void registerPlaceholderArt() {
+// Every name this file can stand in for, with its generator.
+std::vector<std::pair<std::string, TextureLibrary::Generator>> placeholders() {
+    std::vector<std::pair<std::string, TextureLibrary::Generator>> out;
     for (const char* side : {"player", "enemy", "outlander", "neutral"}) {
         const Rgb face = std::string(side) == "player" ? playerBlue : lightFace;
         for (int fortification = 1; fortification <= 3; ++fortification) {
             for (bool aerial : {false, true}) {
                 std::string name =
                     std::string("base_") + side + (aerial ? "_aerial_f" : "_ground_f") + std::to_string(fortification);
-                addIfMissing(name, [=] { return baseDisc(face, aerial, fortification); });
+                out.emplace_back(name, [=] { return baseDisc(face, aerial, fortification); });
             }
         }
     }
-    addIfMissing("troop_ground_sheet", [] { return headingSheet(false); });
-    addIfMissing("troop_aerial_sheet", [] { return headingSheet(true); });
-    addIfMissing("selected_unit_bubble", bubble);
-    addIfMissing("selection_ring", ring);
-    addIfMissing("campaign_ground", ground);
+    out.emplace_back("troop_ground_sheet", [] { return headingSheet(false); });
+    out.emplace_back("troop_aerial_sheet", [] { return headingSheet(true); });
+    out.emplace_back("selected_unit_bubble", bubble);
+    out.emplace_back("selection_ring", ring);
+    out.emplace_back("campaign_ground", ground);
+    return out;
+}
+
+}  // namespace
+
+void registerPlaceholderArt() {
+    TextureLibrary& library = TextureLibrary::instance();
+    for (auto& [name, generator] : placeholders())
+        if (!library.has(name)) library.add(name, std::move(generator));
+}
+
+Image placeholderTexture(std::string_view name) {
+    for (auto& [known, generator] : placeholders())
+        if (known == name) return generator();
+    return {};
 }
 
 }  // namespace crown
