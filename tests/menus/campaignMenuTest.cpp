@@ -6,6 +6,7 @@
 #include <map>
 
 #include "campaign/levelGoldTime.h"
+#include "game/gameComponents.h"
 #include "menuTestSupport.h"
 #include "menus/campaignLevelMenu.h"
 #include "menus/nowLoading.h"
@@ -195,6 +196,7 @@ TEST(MenuCampaignData, EveryLevelsGoldTimeAndSceneMatchTheLevelItself) {
 }
 
 TEST(MenuCampaignData, TheCheckerNamesABrokenCampaignMenu) {
+    registerGameComponents();
     Assets assets(CROWN_SOURCE_ASSETS);
     World world(assets);
     std::vector<LoadIssue> issues;
