@@ -200,6 +200,30 @@ const char* baseManager::typeWord(baseType type) {
     return type == baseType::aerial ? "Aerial" : "Ground";
 }
 
+void baseManager::sortBySide(const BaseList& bases, BaseList* neutral, BaseList* captured, BaseList* enemy,
+                             BaseList* outlander) {
+    for (const crown::Ref<crown::Entity>& base : bases) {
+        const baseManager* b = base ? base->get<baseManager>() : nullptr;
+        if (!b) continue;
+        BaseList* list = nullptr;
+        switch (b->baseAlliance) {
+            case baseSide::neutral:
+                list = neutral;
+                break;
+            case baseSide::captured:
+                list = captured;
+                break;
+            case baseSide::enemy:
+                list = enemy;
+                break;
+            case baseSide::outlander:
+                list = outlander;
+                break;
+        }
+        if (list) list->push_back(base);
+    }
+}
+
 const std::vector<crown::Material>& baseManager::materialsOf(baseSide side) const {
     switch (side) {
         case baseSide::neutral:

@@ -68,6 +68,11 @@ public:
     // "Player", "Enemy", "Outlander" or "Neutral", as base names spell the side.
     static const char* sideWord(baseSide side);
     static const char* typeWord(baseType type);
+    // Appends each base of `bases` (in order) to the list of its side; a null list drops that side, and entities
+    // without a base are skipped. The lists are not cleared first.
+    using BaseList = std::vector<crown::Ref<crown::Entity>>;
+    static void sortBySide(const BaseList& bases, BaseList* neutral, BaseList* captured, BaseList* enemy,
+                           BaseList* outlander);
     // The six materials of a side.
     const std::vector<crown::Material>& materialsOf(baseSide side) const;
 

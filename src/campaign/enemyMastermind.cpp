@@ -162,24 +162,8 @@ void enemyMastermind::getGameStatus() {
     totalOutlanderBase.clear();
     totalPlayerBase.clear();
     totalUnitInAllBases = 0;
-    for (const Ref<Entity>& base : totalBasesInTheScene) {
-        const baseManager* b = baseOf(base.get());
-        if (!b) continue;
-        switch (b->baseAlliance) {
-            case baseManager::baseSide::neutral:
-                totalNeutralBase.push_back(base);
-                break;
-            case baseManager::baseSide::enemy:
-                totalEnemyBase.push_back(base);
-                break;
-            case baseManager::baseSide::outlander:
-                totalOutlanderBase.push_back(base);
-                break;
-            case baseManager::baseSide::captured:
-                totalPlayerBase.push_back(base);
-                break;
-        }
-    }
+    baseManager::sortBySide(totalBasesInTheScene, &totalNeutralBase, &totalPlayerBase, &totalEnemyBase,
+                            &totalOutlanderBase);
     if (!useNewWave) return;
     for (const Ref<Entity>& base : totalEnemyBase)
         if (const baseManager* b = baseOf(base.get())) totalUnitInAllBases += b->baseCurrentPopulation;

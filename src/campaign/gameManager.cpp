@@ -89,24 +89,7 @@ void gameManager::monitorGameStatus() {
                        &outlanderTroopsInMove, &playerTroopsInMove})
         list->clear();
 
-    for (const Ref<Entity>& base : basesInTheScene) {
-        if (!base) continue;
-        const baseManager* b = base->get<baseManager>();
-        if (!b) continue;
-        switch (b->baseAlliance) {
-            case baseManager::baseSide::captured:
-                totalPlayerBase.push_back(base);
-                break;
-            case baseManager::baseSide::enemy:
-                totalEnemyBase.push_back(base);
-                break;
-            case baseManager::baseSide::outlander:
-                totalOutlanderBase.push_back(base);
-                break;
-            case baseManager::baseSide::neutral:
-                break;
-        }
-    }
+    baseManager::sortBySide(basesInTheScene, nullptr, &totalPlayerBase, &totalEnemyBase, &totalOutlanderBase);
     for (Entity* column : world().findAllWithTag("Troop")) {
         const troopMover* t = column->get<troopMover>();
         if (!t) continue;

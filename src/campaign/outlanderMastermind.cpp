@@ -112,24 +112,8 @@ void outlanderMastermind::getGameStatus() {
     totalEnemyBase.clear();
     totalOutlanderBase.clear();
     totalPlayerBase.clear();
-    for (const Ref<Entity>& base : totalBasesInTheScene) {
-        const baseManager* b = baseOf(base.get());
-        if (!b) continue;
-        switch (b->baseAlliance) {
-            case baseManager::baseSide::neutral:
-                totalNeutralBase.push_back(base);
-                break;
-            case baseManager::baseSide::enemy:
-                totalEnemyBase.push_back(base);
-                break;
-            case baseManager::baseSide::outlander:
-                totalOutlanderBase.push_back(base);
-                break;
-            case baseManager::baseSide::captured:
-                totalPlayerBase.push_back(base);
-                break;
-        }
-    }
+    baseManager::sortBySide(totalBasesInTheScene, &totalNeutralBase, &totalPlayerBase, &totalEnemyBase,
+                            &totalOutlanderBase);
 }
 
 // ---- Decision -------------------------------------------------------------------------------------------
