@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,12 @@ Drawing& drawing() {
     return d;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double peakMemoryMegabytes() {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<double>(usage.ru_maxrss) / 1024.0 : 0;
@@ -103,9 +111,12 @@ void runFrames(benchmark::State& state, crown::World& world, const std::function
     TimedRenderer timed(*drawing().renderer);
     world.setRenderer(&timed);
     int frame = 0;
+    double ownCpuMs = 0;
     for (auto _ : state) {
+        const double before = threadCpuMs();
         beforeFrame(frame++);
         world.runFrame(frameSeconds);
+        ownCpuMs += threadCpuMs() - before;
         state.PauseTiming();
         crown::gl::Finish();
         state.ResumeTiming();
@@ -116,6 +127,7 @@ void runFrames(benchmark::State& state, crown::World& world, const std::function
     state.counters["glyphs"] = s.glyphs;
     state.counters["prepareMs"] = benchmark::Counter(timed.prepareMs, benchmark::Counter::kAvgIterations);
     state.counters["submitMs"] = benchmark::Counter(timed.submitMs, benchmark::Counter::kAvgIterations);
+    state.counters["threadCpuMs"] = benchmark::Counter(ownCpuMs, benchmark::Counter::kAvgIterations);
     world.setRenderer(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "ads/ReklamScript.h"
 
+#include "ads/advertJournal.h"
+
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -20,6 +22,7 @@ void ReklamScript::awake() {
     if (!instance) {
         instance = this;
         entity().dontDestroyOnLoad();
+        advertJournal::attach(world());
     } else if (instance.get() != this) {
         world().destroy(&entity());
         return;
@@ -47,7 +50,10 @@ void ReklamScript::start() {
 }
 
 void ReklamScript::onDestroy() {
-    if (instance.get() == this) instance.reset();
+    if (instance.get() == this) {
+        instance.reset();
+        advertJournal::detach(world());
+    }
     // The services must not call back into a component that is gone.
     bannerReklam.reset();
     interstitialReklam.reset();
@@ -80,6 +86,7 @@ void ReklamScript::InterstitialReklamAl() {
 }
 
 void ReklamScript::BannerGoster() {
+    advertJournal::note("BannerGoster");
     ReklamScript* self = instance.get();
     if (!self) return;
     if (!self->bannerReklam) self->BannerReklamAl();
@@ -87,11 +94,13 @@ void ReklamScript::BannerGoster() {
 }
 
 void ReklamScript::BannerGizle() {
+    advertJournal::note("BannerGizle");
     ReklamScript* self = instance.get();
     if (self && self->bannerReklam) self->bannerReklam->hide();
 }
 
 void ReklamScript::ShowReelAd() {
+    advertJournal::note("ShowReelAd");
     ReklamScript* self = instance.get();
     if (!self) return;
     crown::VideoAdService& video = self->videoService();
@@ -102,6 +111,7 @@ void ReklamScript::ShowReelAd() {
 }
 
 void ReklamScript::ShowReelAd2() {
+    advertJournal::note("ShowReelAd2");
     ReklamScript* self = instance.get();
     if (!self) return;
     crown::VideoAdService& video = self->videoService();
@@ -109,6 +119,7 @@ void ReklamScript::ShowReelAd2() {
 }
 
 void ReklamScript::InsterstitialGoster2() {
+    advertJournal::note("InsterstitialGoster2");
     ReklamScript* self = instance.get();
     if (!self) return;
     if (!self->interstitialReklam) self->InterstitialReklamAl();
@@ -117,6 +128,7 @@ void ReklamScript::InsterstitialGoster2() {
 }
 
 void ReklamScript::InsterstitialGoster() {
+    advertJournal::note("InsterstitialGoster");
     ReklamScript* self = instance.get();
     if (!self) return;
     if (self->interstitialReklam)

@@ -1,5 +1,6 @@
 #include "ads/adComponents.h"
 
+#include "ads/advertJournal.h"
 #include "ads/ReelAdsInitializer.h"
 #include "ads/ReklamScript.h"
 
@@ -8,6 +9,7 @@ namespace crown {
 void registerAdComponents() {
     classOf<ReklamScript>();
     classOf<ReelAdsInitializer>();
+    advertJournal::registerReport();
 }
 
 }  // namespace crown

@@ -39,6 +39,8 @@ constexpr double columnStartDelay = 0.1;
 constexpr double neverArrives = 1e9;
 // Hostile production is assumed to be almost due, so that targets are never underestimated.
 constexpr double hostileGrowthHead = 0.9;
+// A person reads the results for a moment before moving on.
+constexpr int framesReadingResults = 150;
 
 // How the bot judges. Tuned on the campaign levels.
 struct Judgement {
@@ -207,6 +209,7 @@ private:
     bool hits(Vec2 screenPoint, Entity* target) const;
     void press(InputState& state, Vec2 point);
     void abortSteps();
+    void leaveResults(InputState& state);
     void trace(const char* format, ...) const;
 
     World& world;
@@ -230,6 +233,8 @@ private:
     int planCooldown = 0;
     std::optional<Vec2> background;
     bool backgroundSearched = false;
+    int framesOnResults = 0;
+    bool resultsLeft = false;
 };
 
 void CampaignBot::Mind::trace(const char* format, ...) const {
@@ -837,9 +842,10 @@ void CampaignBot::Mind::fill(InputState& state) {
         --cooldown;
         return;
     }
-    // Once the match is decided the results panel owns the screen; a tap there could leave the level.
+    // Once the match is decided the results panel owns the screen: the only tap left is its way out.
     if (gameManager::GameIsFinished) {
         steps.clear();
+        leaveResults(state);
         return;
     }
     if (steps.empty()) {
@@ -900,6 +906,22 @@ void CampaignBot::Mind::fill(InputState& state) {
     }
 }
 
+// After a win the panel's next button, after a defeat its menu button: both lead to the campaign's menu.
+void CampaignBot::Mind::leaveResults(InputState& state) {
+    if (resultsLeft) return;
+    Entity* button = world.find(gameManager::winOrLose == "WIN" ? "__nextLevel" : "__backToMenu");
+    if (!button || !button->activeInHierarchy()) {
+        framesOnResults = 0;
+        return;
+    }
+    if (++framesOnResults < framesReadingResults) return;
+    std::optional<Vec2> point = tapPointOf(button);
+    if (!point) return;
+    trace("leaving the results through %s", button->name().c_str());
+    resultsLeft = true;
+    press(state, *point);
+}
+
 // ---- The input source -----------------------------------------------------------------------------------
 
 CampaignBot::CampaignBot(World& world) : mind(std::make_unique<Mind>(world)) {
@@ -926,8 +948,10 @@ bool isCampaignLevel(World& world) {
 void registerCampaignBot() {
     registerBot("campaign", isCampaignLevel,
                 [](World& world) -> std::unique_ptr<InputSource> { return std::make_unique<CampaignBot>(world); });
-    registerReportSection("campaignBot", [](World& world, ReportWriter& out) {
-        if (lastRecord.scene.empty() || lastRecord.scene != world.activeSceneName()) return;
+    registerRunStartHook("campaignBot", [] { lastRecord = BotRecord{}; });
+    // The newest level the bot played, also when the run went on to a menu afterwards.
+    registerReportSection("campaignBot", [](World&, ReportWriter& out) {
+        if (lastRecord.scene.empty()) return;
         out.addString("scene", lastRecord.scene);
         out.addNumber("decidedAt", lastRecord.decidedAt);
         out.addInteger("taps", lastRecord.counts.taps);

@@ -6,15 +6,11 @@
 namespace crown {
 namespace {
 
-bool hasMonitor(const World& world) {
-    for (const auto& e : world.allEntities())
-        if (!e->isDestroyed() && e->get<gameManager>()) return true;
-    return false;
-}
-
-// The statistics are shared values that outlive their level; without a monitor they belong to no match here.
-void writeMatch(World& world, ReportWriter& out) {
-    if (!hasMonitor(world)) return;
+// The statistics are shared values that outlive their level: they belong to the newest match of the run,
+// also when the run has moved on to a menu.
+void writeMatch(World&, ReportWriter& out) {
+    if (gameManager::matchScene.empty()) return;
+    out.addString("scene", gameManager::matchScene);
     out.addString("winOrLose", gameManager::winOrLose);
     out.addBool("GameIsFinished", gameManager::GameIsFinished);
     out.addNumber("gameFinishTime", gameManager::gameFinishTime);
@@ -31,6 +27,7 @@ void writeMatch(World& world, ReportWriter& out) {
 
 void registerCampaignReport() {
     registerReportSection("campaign", writeMatch);
+    registerRunStartHook("campaign", [] { gameManager::matchScene.clear(); });
 }
 
 }  // namespace crown

@@ -27,6 +27,7 @@ int32_t gameManager::unitDestroyed = 0;
 int32_t gameManager::baseCaptured = 0;
 int32_t gameManager::baseLost = 0;
 int32_t gameManager::successfullRetreat = 0;
+std::string gameManager::matchScene;
 
 namespace {
 
@@ -52,6 +53,7 @@ void gameManager::declare(crown::ClassBuilder<gameManager>& b) {
 }
 
 void gameManager::awake() {
+    matchScene = world().activeSceneName();
     GameIsFinished = false;
     canMonitor = true;
     winOrLose = "LOSE";

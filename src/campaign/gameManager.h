@@ -27,6 +27,8 @@ public:
     static int32_t baseCaptured;
     static int32_t baseLost;
     static int32_t successfullRetreat;
+    // The scene of the newest monitor of this run (empty before any): its results outlive the level.
+    static std::string matchScene;
 
     // The preference that sums the game time of every level played.
     static constexpr const char* totalGameplayTimeKey = "totalGameplayTime";

@@ -6,11 +6,10 @@
 namespace crown {
 namespace {
 
-void writeResults(World& world, ReportWriter& out) {
-    const winPlane* panel = world.findComponent<winPlane>();
-    if (!panel || !panel->lastOutcome().shown) return;
-    const winPlane::Outcome& o = panel->lastOutcome();
-    out.addString("scene", world.activeSceneName());
+void writeResults(World&, ReportWriter& out) {
+    const winPlane::Outcome& o = winPlane::lastOutcomeOfRun();
+    if (!o.shown) return;
+    out.addString("scene", o.scene);
     out.addString("result", o.win ? "WIN" : "LOSE");
     out.addBool("saved", o.saved);
     out.addInteger("durationSeconds", o.durationSeconds);
@@ -24,6 +23,7 @@ void writeResults(World& world, ReportWriter& out) {
 
 void registerProgressReport() {
     registerReportSection("results", writeResults);
+    registerRunStartHook("results", [] { winPlane::forgetRunOutcome(); });
 }
 
 }  // namespace crown

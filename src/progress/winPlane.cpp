@@ -96,6 +96,8 @@ void checkPanel(winPlane& p, crown::CheckContext& ctx) {
 
 }  // namespace
 
+winPlane::Outcome winPlane::runOutcome;
+
 void winPlane::declare(crown::ClassBuilder<winPlane>& b) {
     b.field("isActiveToSlideIn", &winPlane::slideInRaised)
         .field("campaignMenuToLoad", &winPlane::campaignMenuToLoad)
@@ -239,7 +241,9 @@ void winPlane::finishOutcome(bool saved) {
     pending.saved = saved;
     pending.money = moneyCollected;
     pending.experience = experienceGained;
+    pending.scene = world().activeSceneName();
     outcome = pending;
+    runOutcome = outcome;
 }
 
 int32_t winPlane::durationSeconds() const {

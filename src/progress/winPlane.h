@@ -75,8 +75,13 @@ public:
         int32_t experience = 0;
         bool newRecord = false;
         bool goldBadge = false;
+        std::string scene;
     };
     const Outcome& lastOutcome() const { return outcome; }
+    // The newest outcome of any panel in this run: it outlives its level, so a run that moved on to a menu
+    // still reports the match it played.
+    static const Outcome& lastOutcomeOfRun() { return runOutcome; }
+    static void forgetRunOutcome() { runOutcome = Outcome{}; }
 
 private:
     bool slideFlag = true;
@@ -93,6 +98,7 @@ private:
     bool rankIndexFaultLogged = false;
     Outcome outcome;
     Outcome pending;
+    static Outcome runOutcome;
 
     void hideAtStart();
     void setPanelAlpha(float alpha);

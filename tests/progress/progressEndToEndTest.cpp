@@ -60,8 +60,10 @@ Career readCareer(const std::string& path) {
     return c;
 }
 
-// Runs the game headless on the level; returns the "results" section of its report.
-nlohmann::json playLevel(const test::TempFolder& folder, const std::string& label, std::vector<std::string> extra) {
+// Runs the game headless on the level; returns the "results" section of its report, and in `secondsInLevel`
+// the game time until the run left the level (the whole run when it stayed).
+nlohmann::json playLevel(const test::TempFolder& folder, const std::string& label, std::vector<std::string> extra,
+                         double* secondsInLevel = nullptr, std::string* nextScene = nullptr) {
     std::vector<std::string> args = {CROWN_GAME_EXE, "--headless",
                                      "--assets",     CROWN_SOURCE_ASSETS,
                                      "--scene",      level,
@@ -90,6 +92,12 @@ nlohmann::json playLevel(const test::TempFolder& folder, const std::string& labe
     try {
         auto report = nlohmann::json::parse(test::readBytes(folder.file(label + ".json")));
         if (!report.contains("results")) ADD_FAILURE() << label << ": the report has no results section";
+        const auto& changes = report["sceneChanges"];
+        if (secondsInLevel) {
+            *secondsInLevel = changes.size() > 1 ? changes[1]["time"].get<double>()
+                                                 : report["simulatedSeconds"].get<double>();
+        }
+        if (nextScene) *nextScene = changes.size() > 1 ? changes[1]["name"].get<std::string>() : "";
         return report.value("results", nlohmann::json::object());
     } catch (const nlohmann::json::exception& e) {
         ADD_FAILURE() << label << ": " << e.what();
@@ -113,8 +121,10 @@ TEST(ProgressKeptAcrossRuns, WinSlowerWinAndDefeatLeaveTheirMarksInTheStore) {
     test::TempFolder folder;
     const std::string prefsPath = folder.file("prefs.sqlite");
 
-    // A first win, with the game running on long after the panel has saved.
-    const nlohmann::json first = playLevel(folder, "first", {"--bot", "--seconds", "1200"});
+    // A first win; the bot then reads the results and goes on to the campaign's menu.
+    double inLevel = 0;
+    std::string afterLevel;
+    const nlohmann::json first = playLevel(folder, "first", {"--bot", "--seconds", "1200"}, &inLevel, &afterLevel);
     ASSERT_EQ(first.value("result", ""), "WIN") << "the bot did not win " << level;
     ASSERT_TRUE(first.value("saved", false));
     EXPECT_TRUE(first.value("newRecord", false));
@@ -129,9 +139,11 @@ TEST(ProgressKeptAcrossRuns, WinSlowerWinAndDefeatLeaveTheirMarksInTheStore) {
     EXPECT_EQ(won.currentRank, rankManager::rankLabel(won.rankIndex));
     EXPECT_GT(won.totalUnitDestroyed, 0);
     EXPECT_GT(won.totalCapturedBase, 0);
-    // The monitor adds the level's game time as it runs, the panel the match once more.
-    EXPECT_GE(won.totalGameplayTime, 1200.0f - 10.0f + static_cast<float>(firstSeconds));
-    EXPECT_LE(won.totalGameplayTime, 1200.0f + 1.0f + static_cast<float>(firstSeconds));
+    // The monitor adds the level's game time in steps as it runs, the panel the match once more.
+    ASSERT_GT(inLevel, firstSeconds) << "the run never reached the results";
+    EXPECT_EQ(afterLevel, "CampaignOne_Menu") << "the bot did not leave through the panel's next button";
+    EXPECT_GE(won.totalGameplayTime, static_cast<float>(inLevel) - 10.0f + static_cast<float>(firstSeconds));
+    EXPECT_LE(won.totalGameplayTime, static_cast<float>(inLevel) + 1.0f + static_cast<float>(firstSeconds));
 
     // A second process on the same store: a slower win leaves the record and earns no record bonus.
     test::writeBytes(folder.file("wait.txt"),

@@ -84,6 +84,11 @@ std::map<std::string, std::function<void(World&, ReportWriter&)>>& reportSection
     return sections;
 }
 
+std::map<std::string, std::function<void()>>& runStartHooks() {
+    static std::map<std::string, std::function<void()>> hooks;
+    return hooks;
+}
+
 double peakMemoryMegabytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -124,6 +129,7 @@ public:
     GameRun(const RunOptions& o, RunFrontend& f) : options(o), frontend(f), started(std::chrono::steady_clock::now()) {}
 
     int run() {
+        for (auto& [name, hook] : runStartHooks()) hook();
         std::string error;
         if (!prepare(error) || !loadStartScene(error)) {
             complain(error);
@@ -314,6 +320,13 @@ int runGame(const RunOptions& options, RunFrontend& frontend) {
 int runHeadless(const RunOptions& options) {
     FixedFrames frames;
     return runGame(options, frames);
+}
+
+void registerRunStartHook(std::string name, std::function<void()> hook) {
+    if (!hook)
+        runStartHooks().erase(name);
+    else
+        runStartHooks()[std::move(name)] = std::move(hook);
 }
 
 bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill) {

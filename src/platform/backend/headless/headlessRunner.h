@@ -78,5 +78,8 @@ public:
 // its own name at the top of the report. Returns false (and registers nothing) when the name is one of the
 // report's own keys. An empty `fill` removes the section.
 bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill);
+// Called as every run starts, before its world exists: where sections forget what an earlier run of the same
+// process left in shared state. One hook per name; an empty `hook` removes it.
+void registerRunStartHook(std::string name, std::function<void()> hook);
 
 }  // namespace crown
