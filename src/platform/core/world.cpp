@@ -46,6 +46,15 @@ World::~World() {
 
 OsServices& World::os() const { return osServices ? *osServices : defaultOsServices(); }
 
+void World::setCursor(std::string_view textureName, Vec2 hotSpot) {
+    // A hot spot means nothing for the system pointer; dropping it keeps every reset alike.
+    if (textureName.empty()) hotSpot = {};
+    if (textureName == mouseCursor.texture && hotSpot == mouseCursor.hotSpot) return;
+    mouseCursor.texture.assign(textureName);
+    mouseCursor.hotSpot = hotSpot;
+    ++cursorChangeCount;
+}
+
 void World::runFrame(float frameSeconds) {
     time.unscaledDeltaTime = frameSeconds;
     time.deltaTime = frameSeconds * time.timeScale;

@@ -41,6 +41,15 @@ public:
     virtual void drawFrame(World& world) = 0;
 };
 
+// How the mouse pointer looks: a TextureLibrary image with its hot spot (the pixel that points, counted from the
+// image's top left), or the system's own pointer when the texture is empty.
+struct MouseCursor {
+    std::string texture;
+    Vec2 hotSpot;
+    bool isSystem() const { return texture.empty(); }
+    bool operator==(const MouseCursor&) const = default;
+};
+
 struct SceneChange {
     std::string name;
     int buildIndex = -1;
@@ -76,6 +85,12 @@ public:
     // Web pages, sharing, quitting, screen sleep: the run's default (the desktop's) unless one is set here.
     OsServices& os() const;
     void setOsServices(OsServices* services) { osServices = services; }
+    // The mouse cursor, kept across scene loads. The window shows it; headless runs only keep it, for tests.
+    // cursorChanges() grows only when the look really changes, so setting the same cursor every frame is free.
+    void setCursor(std::string_view textureName, Vec2 hotSpot);
+    void resetCursor() { setCursor({}, {}); }
+    const MouseCursor& cursor() const { return mouseCursor; }
+    uint64_t cursorChanges() const { return cursorChangeCount; }
 
     // One frame of `frameSeconds` unscaled seconds, in the engine's fixed order.
     void runFrame(float frameSeconds);
@@ -201,6 +216,8 @@ private:
     std::unique_ptr<AdServices> fakeAds;
     AdServices* adServices = nullptr;
     OsServices* osServices = nullptr;
+    MouseCursor mouseCursor;
+    uint64_t cursorChangeCount = 0;
     UiSystem uiSystem{*this};
 
     std::vector<std::unique_ptr<Entity>> entities;

@@ -384,5 +384,41 @@ TEST_F(RendererTest, InterfaceImagesFillsAndTextsLieOverTheScene) {
     EXPECT_GT(yellow, 40) << "the label's glyphs below the middle";
 }
 
+TEST_F(RendererTest, OverlayListIsDrawnOverTheWholeInterface) {
+    camera(true);
+    groundQuad(0, {0, 1, 0, 1});
+    Entity* root = world.createEntity("Canvas");
+    auto* canvas = root->add<Canvas>();
+    canvas->scaleMode = CanvasScaleMode::constantPixelSize;
+    canvas->scaleFactor = 1;
+    widget(world, root, {0, 0}, {64, 64})->add<UiImage>()->color = {1, 0, 0, 1};
+
+    UiDrawList overlay;
+    overlay.layers.push_back({false, Mat4{}, UiDrawList::overlaySortOrder});
+    UiDrawItem square;
+    square.rect = {side / 2.0f - 16, side / 2.0f - 16, 32, 32};  // screen pixels from the bottom left
+    square.color = {0, 0, 1, 1};
+    overlay.items.push_back(square);
+    struct Case {
+        const char* what;
+        GlRenderer::OverlaySource source;
+        Rgb middle;
+    };
+    const Case cases[] = {
+        {"an overlay", [&](World&) { return &overlay; }, {0, 0, 255}},
+        {"an overlay source with nothing to show", [](World&) -> const UiDrawList* { return nullptr; }, {255, 0, 0}},
+        {"no overlay source", {}, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        renderer->setOverlay(c.source);
+        drawFrames(2);
+        const int m = side / 2;
+        expectNear(at(m, m), c.middle, 6, c.what);
+        expectNear(at(m - 24, m), {255, 0, 0}, 6, std::string(c.what) + ": the interface beside it");
+        expectNear(at(2, 2), {0, 255, 0}, 6, std::string(c.what) + ": the scene around both");
+    }
+    renderer->setOverlay({});
+}
+
 }  // namespace
 }  // namespace crown

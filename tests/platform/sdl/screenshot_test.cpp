@@ -1,6 +1,6 @@
 // The game executable drawing frames as a player would see them, offscreen with SDL's offscreen driver: the
-// campaign demo level shows each base's side colour where the camera puts the base, and start-up problems
-// (no font, no display) are clear errors, not crashes.
+// campaign demo level shows each base's side colour where the camera puts the base, the menus show the house
+// advert strip once it has loaded, and start-up problems (no font, no display) are clear errors, not crashes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -24,6 +24,7 @@
 #include "../prefs/prefsTestSupport.h"
 #include "campaign/baseManager.h"
 #include "game/gameComponents.h"
+#include "platform/ads/houseAdServices.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -214,6 +215,52 @@ TEST(Screenshot, DemoLevelShowsEachSideColourWhereItsBaseStands) {
     for (size_t i = 0; i < shot.rgb.size(); i += 3)
         ++colours[(uint32_t{shot.rgb[i]} >> 3 << 10) | (uint32_t{shot.rgb[i + 1]} >> 3 << 5) | (shot.rgb[i + 2] >> 3)];
     EXPECT_GT(colours.size(), 50u);
+}
+
+// The colour the desktop's house adverts give their strip, read from the service itself.
+Color houseBannerColour() {
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    HouseAdServices ads;
+    world.setAdServices(&ads);
+    auto banner = ads.banners().createBanner("house", BannerSize::standard, BannerPosition::top);
+    banner->loadAd({});
+    banner->show();
+    for (int i = 0; i < 120; ++i) world.runFrame(1.0f / 60);
+    EXPECT_TRUE(ads.overlay().bannerVisible);
+    return ads.overlay().bannerColor;
+}
+
+TEST(Screenshot, MenusShowTheHouseBannerStripAcrossTheTop) {
+    constexpr int width = 1280, height = 720;
+    test::TempFolder folder;
+    const std::string png = folder.file("menu.png");
+    GameRun run = runGame(folder, {"--screenshot", png, "--scene", "splash", "--seconds", "5", "--window",
+                                   std::to_string(width) + "x" + std::to_string(height), "--memory-prefs", "--assets",
+                                   CROWN_SOURCE_ASSETS});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Picture shot = readPng(png);
+    ASSERT_EQ(shot.width, width);
+    ASSERT_EQ(shot.height, height);
+
+    const Color want = houseBannerColour();
+    auto isBanner = [&](int x, int y) {
+        const uint8_t* p = shot.at(x, y);
+        return std::abs(p[0] - want.r * 255) < 12 && std::abs(p[1] - want.g * 255) < 12 &&
+               std::abs(p[2] - want.b * 255) < 12;
+    };
+    // Along the top edge, above the strip's text, and down its two ends.
+    int top = 0, ends = 0, middle = 0;
+    constexpr int samples = 32;
+    for (int k = 0; k < samples; ++k) {
+        const int x = 4 + k * (width - 8) / (samples - 1);
+        top += isBanner(x, height - 5);
+        middle += isBanner(x, height / 2);
+    }
+    for (int y = height - 5; y > height - 40; y -= 5) ends += isBanner(4, y) + isBanner(width - 5, y);
+    EXPECT_EQ(top, samples) << "the strip spans the top of the menu";
+    EXPECT_EQ(ends, 14) << "the strip has height at both ends";
+    EXPECT_EQ(middle, 0) << "the menu itself shows below the strip";
 }
 
 TEST(Screenshot, StartUpProblemsAreClearErrorsNamingTheirCause) {

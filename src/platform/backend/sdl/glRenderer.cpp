@@ -356,6 +356,7 @@ struct GlRenderer::Impl {
     int spotCount = 0;
     ParticleSystem particles;
     RenderStats stats;
+    GlRenderer::OverlaySource overlay;
 
     ~Impl();
     bool init(const std::string& assetsRoot, std::string& error);
@@ -376,7 +377,7 @@ struct GlRenderer::Impl {
     void appendText(const TextItem& t);
     void appendParticles(const ParticleItem& p);
 
-    void buildInterface(World& world, const Camera* camera);
+    void buildInterface(const UiDrawList& list, const Camera* camera, Screen screen);
     void appendInterfaceRect(const UiDrawItem& item, const Mat4& place);
     void appendInterfaceText(const UiDrawItem& item, const Mat4& place, bool screenLayer);
 
@@ -710,10 +711,8 @@ void GlRenderer::Impl::buildDraws() {
 
 // ---- The interface ---------------------------------------------------------------------------------------
 
-void GlRenderer::Impl::buildInterface(World& world, const Camera* camera) {
-    const UiDrawList& list = world.ui().drawList();
+void GlRenderer::Impl::buildInterface(const UiDrawList& list, const Camera* camera, Screen screen) {
     const Mat4 viewProjection = camera ? camera->projectionMatrix() * camera->viewMatrix() : Mat4{};
-    const Screen screen = world.screen;
     for (const UiDrawItem& item : list.items) {
         if (item.layer >= list.layers.size()) continue;
         const UiDrawLayer& layer = list.layers[item.layer];
@@ -971,7 +970,9 @@ void GlRenderer::Impl::draw(World& world) {
         particles.sweep();
         buildDraws();
     }
-    buildInterface(world, camera);
+    buildInterface(world.ui().drawList(), camera, world.screen);
+    if (overlay)
+        if (const UiDrawList* over = overlay(world)) buildInterface(*over, camera, world.screen);
     const auto prepared = Clock::now();
 
     gl::Viewport(0, 0, world.screen.width, world.screen.height);
@@ -1017,6 +1018,10 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const std::string& assetsRoot, st
 
 void GlRenderer::drawFrame(World& world) {
     impl->draw(world);
+}
+
+void GlRenderer::setOverlay(OverlaySource source) {
+    impl->overlay = std::move(source);
 }
 
 const RenderStats& GlRenderer::lastFrame() const {

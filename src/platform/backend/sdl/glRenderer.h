@@ -15,7 +15,9 @@
 // - Meshes are lit by a soft light from above (a surface facing straight up shows its material's colour
 //   unchanged) and up to four spot lights; text and particles are not lit.
 // - The interface (world.ui().drawList()) is drawn last, in its own order: world panels in the scene with the
-//   depth test, then screen layers over everything, in window pixels.
+//   depth test, then screen layers over everything, in window pixels. An overlay list (setOverlay) is drawn
+//   the same way after it, over the whole interface.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,10 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     void drawFrame(World& world) override;
+    // What the engine shows over the interface (adverts, notices): asked for at every frame's draw; a null list
+    // or an empty function draws nothing more.
+    using OverlaySource = std::function<const UiDrawList*(World&)>;
+    void setOverlay(OverlaySource source);
     const RenderStats& lastFrame() const;
     // The width of interface text as this renderer draws it, for world.ui().setTextMeasure.
     UiSystem::TextMeasure textMeasure() const;

@@ -7,13 +7,17 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/ads/houseAdServices.h"
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
 #include "platform/backend/sdl/placeholderArt.h"
 #include "platform/backend/sdl/pngWriter.h"
 #include "platform/backend/sdl/sdlAudio.h"
+#include "platform/backend/sdl/sdlCursor.h"
 #include "platform/backend/sdl/sdlInput.h"
+#include "platform/os/osServices.h"
+#include "platform/ui/systemOverlay.h"
 
 namespace crown {
 namespace {
@@ -48,15 +52,34 @@ struct DrawingStack {
     }
 };
 
+// The desktop's house adverts and the overlay that draws them, with the system's notices, over the game, so a
+// window or a screenshot shows what a player would see. runGame's world is gone before the frontend that holds
+// this, so the world's pointer to the adverts never dangles.
+struct HouseOverlay {
+    HouseAdServices ads;
+    SystemOverlay overlay;
+
+    void attach(World& world, GlRenderer& renderer) {
+        world.setAdServices(&ads);
+        renderer.setOverlay([this](World& w) { return &overlay.build(w); });
+    }
+};
+
 class WindowFrontend final : public RunFrontend {
 public:
     explicit WindowFrontend(const RunOptions& o) : options(o) {}
+    ~WindowFrontend() override {
+        // The desktop services outlive the window; sharing must not reach for a clipboard that is gone.
+        if (clipboardUser) clipboardUser->setClipboardWriter({});
+    }
 
     bool attach(World& world, std::string& error) override {
         if (!drawing.open({options.screen, false, true}, options.assetsRoot, error)) return false;
         std::cerr << "crownmarch: drawing with " << drawing.window->describe() << '\n';
         world.setRenderer(drawing.renderer.get());
         world.ui().setTextMeasure(drawing.renderer->textMeasure());
+        house.attach(world, *drawing.renderer);
+        hookClipboard(world);
         sound = SdlAudioDevice::open();
         if (sound) world.setAudioDevice(sound.get());
         world.screen = drawing.window->drawableSize();
@@ -85,11 +108,25 @@ public:
         return true;
     }
 
-    void endFrame(World&) override { drawing.window->swap(); }
+    void endFrame(World& world) override {
+        cursor.follow(world);
+        drawing.window->swap();
+    }
 
     bool fixedFrames() const override { return false; }
 
 private:
+    // Only the desktop's own services copy through the window; a run that records its requests keeps doing so.
+    void hookClipboard(World& world) {
+        clipboardUser = dynamic_cast<DesktopOsServices*>(&world.os());
+        if (!clipboardUser) return;
+        clipboardUser->setClipboardWriter([](std::string_view text) {
+            if (SDL_SetClipboardText(std::string(text).c_str()) == 0) return true;
+            std::cerr << "crownmarch: the window's clipboard refused the text: " << SDL_GetError() << '\n';
+            return false;
+        });
+    }
+
     bool pollEvents() {
         Screen pixels = drawing.window->drawableSize(), points = drawing.window->windowSize();
         PointerSpace space{points.width, points.height, pixels.width, pixels.height};
@@ -109,6 +146,9 @@ private:
     const RunOptions& options;
     std::unique_ptr<SdlAudioDevice> sound;
     DrawingStack drawing;
+    HouseOverlay house;
+    SdlCursor cursor;
+    DesktopOsServices* clipboardUser = nullptr;
     SdlInput input;
     std::chrono::steady_clock::time_point last;
     bool firstFrame = true;
@@ -123,6 +163,7 @@ public:
         if (!drawing.open({options.screen, true, false}, options.assetsRoot, error)) return false;
         world.setRenderer(drawing.renderer.get());
         world.ui().setTextMeasure(drawing.renderer->textMeasure());
+        house.attach(world, *drawing.renderer);
         world.screen = drawing.window->drawableSize();
         return true;
     }
@@ -157,6 +198,7 @@ private:
     const RunOptions& options;
     std::string pngPath;
     DrawingStack drawing;
+    HouseOverlay house;
     int framesDrawn = 0;
 };
 
