@@ -736,12 +736,42 @@ def navigation_entities(level):
 # Results panel
 # ---------------------------------------------------------------------------------------------------------------
 
+# The gold time, the best time and the new-record note stand in the panel's right column under "Experience
+# gained", in the panel's own units (its rows are 0.85 apart). The gold badge moves to the left of them, so it
+# lands beside the gold time instead of across the rows.
+RESULTS_TEXT = [0.22, 0.13, 0.07, 1]
+RESULTS_HIGHLIGHT = [0.75, 0.17, 0.04, 1]
+RESULTS_LABEL_X = 3.0
+RESULTS_VALUE_X = 7.8
+RESULTS_ROWS = {"gold": 0.35, "best": -0.5, "note": -1.35}
+BADGE_SIDEWAYS = -0.268  # in the badge mount's units (11 of the panel's, from x = 4.6): its left edge at x = 0.8
+
+
+def results_text(eid, name, x, z, words, alignment, colour=RESULTS_TEXT, extra=()):
+    fields = {"text": words, "characterSize": 0.15, "alignment": alignment, "color": colour}
+    return (f'    {{"id": "{eid}", "name": "{name}", "parent": "results/holder", "position": {vec(x, 0.01, z)}, '
+            f'"rotation": [90, 0, 0],\n'
+            f'     "components": [{dump({"type": "TextMesh", "fields": fields})}' +
+            "".join(f",\n                    {dump(c)}" for c in extra) + "]}")
+
+
 def results_entities(level):
     """The results panel that slides in once the match is decided. Its next and back buttons lead to the level
     menu of the level's own campaign; the endless level belongs with the first campaign's menu."""
     menu = "CampaignTwo_Menu" if level.name.startswith("CampaignTwo") else "CampaignOne_Menu"
-    override = {"panel": {"components": [{"type": "winPlane", "fields": {"campaignMenuToLoad": menu}}]}}
-    return [f'    {{"id": "results", "template": "progress/winPlane",\n     "overrides": {dump(override)}}}']
+    override = {"panel": {"components": [{"type": "winPlane", "fields": {"campaignMenuToLoad": menu}}]},
+                "badge": {"position": [BADGE_SIDEWAYS, 1000, 0]}}
+    best_time = {"type": "bestTimeText",
+                 "fields": {"panel": "results/panel", "goldTimeText": "goldTimeValue", "newRecordText": "newRecord"}}
+    rows = RESULTS_ROWS
+    return [
+        f'    {{"id": "results", "template": "progress/winPlane",\n     "overrides": {dump(override)}}}',
+        results_text("goldTimeLabel", "GoldTimeLabel", RESULTS_LABEL_X, rows["gold"], "Gold time", "left"),
+        results_text("goldTimeValue", "GoldTimeText", RESULTS_VALUE_X, rows["gold"], "--", "right"),
+        results_text("bestTimeLabel", "BestTimeLabel", RESULTS_LABEL_X, rows["best"], "Best time", "left"),
+        results_text("bestTimeValue", "BestTimeText", RESULTS_VALUE_X, rows["best"], "--", "right", extra=[best_time]),
+        results_text("newRecord", "NewRecordText", RESULTS_VALUE_X, rows["note"], "", "right", RESULTS_HIGHLIGHT),
+    ]
 
 
 def scene_text(level):

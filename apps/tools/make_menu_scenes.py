@@ -27,6 +27,18 @@ LEVEL_CARD = (2.9, 2.6)
 BUTTON_DEPTH = 0.3
 LABEL_LIFT = 0.35        # labels float above the button top, so a pressed (flattened) button keeps its label
 COLUMN_X = 5.4           # the two big columns; the sideways fix moves them at most 1.9 towards the centre
+# A level card in three bands: its name at the top, an emblem in the middle (the padlock drawn in the locked
+# cover's centre, or the gold badge) and a line at the foot (the best time, or "Locked"). The padlock reaches
+# from about 0.4 above the card's centre to 0.4 below it, so the name and the foot keep clear of that.
+CARD_NAME_Z = 0.72
+CARD_FOOT_Z = -0.75
+CARD_BADGE = 0.75
+# The wide tiles along the foot of a campaign menu. The other campaign's lock stretches the same cover over its
+# tile, padlock and all (about 0.28 above and below the centre at this depth), with the tile's name above the
+# padlock and what opens it below.
+WIDE_TILE = (4.2, 1.8)
+WIDE_NAME_Z = 0.55
+WIDE_FOOT_Z = -0.58
 
 TAP_SFX = "menu_tap"
 CLICK_SFX = "menu_click"
@@ -75,12 +87,12 @@ def button_box(eid, name, size, texture, extra=()):
 
 
 def button(eid, name, x, z, label, size=BIG_BUTTON, texture="button_wood", label_size=0.2, fix=False, extra=(),
-           label_z=0.0):
+           label_id=None):
     """A holder at the button's place with the box and its label; the sideways fix moves both."""
     holder = entity(id=eid + "Holder", name=name + "Holder", position=[x, 0, z],
                     components=[{"type": "fixButtonPositionOnAllResolutions"}] if fix else [],
                     children=[button_box(eid, name, size, texture, extra),
-                              text(name + "Label", 0, label_z, label, label_size)])
+                              text(name + "Label", 0, 0.0, label, label_size, eid=label_id)])
     if not fix:
         del holder["components"]
     return holder
@@ -206,19 +218,18 @@ def campaign_menu(number):
         x = round((i % columns - (columns - 1) / 2) * spacing, 2)
         z = 2.2 if i < columns else -1.0
         card = f"level{n}"
-        w, d = LEVEL_CARD
         entities.append(entity(
             id=card + "Holder", name=f"Level{n:02d}", position=[x, 0, z],
             children=[
                 button_box(card, f"LevelButton_{n:02d}", LEVEL_CARD, "button_level"),
-                text("LevelNumber", 0, 0.45, f"Level {n}", 0.16),
-                text("BestTime", 0, -0.5, "", 0.1, DIM, eid=f"record{n}"),
-                entity(id=f"gold{n}", name="GoldBadge", active=False, position=[w / 2 - 0.45, 0, d / 2 - 0.45],
-                       children=[flat_quad("Badge", (0.8, 0.8), "panel_gold_badge", LABEL_LIFT + 0.05),
+                text("LevelNumber", 0, CARD_NAME_Z, f"Level {n}", 0.16),
+                text("BestTime", 0, CARD_FOOT_Z, "", 0.1, DIM, eid=f"record{n}"),
+                entity(id=f"gold{n}", name="GoldBadge", active=False,
+                       children=[flat_quad("Badge", (CARD_BADGE, CARD_BADGE), "panel_gold_badge", LABEL_LIFT + 0.05),
                                  text("BadgeText", 0, 0, "Gold", 0.06, [0.25, 0.15, 0, 1], LABEL_LIFT + 0.1)]),
                 entity(id=f"lock{n}", name="Locked",
                        children=[flat_quad("Cover", LEVEL_CARD, "panel_locked", LABEL_LIFT + 0.15, sorting=5),
-                                 text("LockText", 0, -0.5, "Locked", 0.1, DIM, LABEL_LIFT + 0.2)]),
+                                 text("LockText", 0, CARD_FOOT_Z, "Locked", 0.1, DIM, LABEL_LIFT + 0.2)]),
             ]))
         refs["levelButtons"].append(card)
         refs["levelLocks"].append(f"lock{n}")
@@ -227,21 +238,24 @@ def campaign_menu(number):
 
     other_scene, other_title = CAMPAIGNS[other]
     entities += [
-        button("back", "BackButton", -5.5, -4.3, "Back", (4.2, 1.5), "button_back", 0.14,
+        button("back", "BackButton", -5.5, -4.3, "Back", WIDE_TILE, "button_back", 0.14,
                extra=[{"type": "AudioSource"},
                       {"type": "backToButton", "fields": {"backTo": "menu", "menuClickSfx": CLICK_SFX}}]),
-        # The name stays readable on the cover; what opens it is written below.
-        button("other", "OtherCampaignButton", 0, -4.3, other_title, (4.2, 1.5), "button_wood", 0.13, label_z=0.3),
+        # Locked, the tile shows its name above the padlock and what opens it below, in place of its own label.
+        button("other", "OtherCampaignButton", 0, -4.3, other_title, WIDE_TILE, "button_wood", 0.12,
+               label_id="otherLabel"),
         entity(id="otherLock", name="OtherCampaignLock", position=[0, 0, -4.3],
-               children=[flat_quad("Cover", (4.2, 1.5), "panel_locked", LABEL_LIFT + 0.15, sorting=5),
-                         text("LockText", 0, -0.45, "Win level 10 to open", 0.075, DIM, LABEL_LIFT + 0.2)]),
-        button("endless", "EndlessButton", 5.5, -4.3, "Endless siege", (4.2, 1.5), "button_wood", 0.14),
+               children=[flat_quad("Cover", WIDE_TILE, "panel_locked", LABEL_LIFT + 0.15, sorting=5),
+                         text("LockName", 0, WIDE_NAME_Z, other_title, 0.12, INK, LABEL_LIFT + 0.2),
+                         text("LockText", 0, WIDE_FOOT_Z, "Win level 10 to open", 0.075, DIM, LABEL_LIFT + 0.2)]),
+        button("endless", "EndlessButton", 5.5, -4.3, "Endless siege", WIDE_TILE, "button_wood", 0.14),
         screen("campaignMenu", "CampaignMenu", "campaignLevelMenu", {
             "campaign": number,
             "levelScenes": [lv.name for lv in levels],
             "levelGoldSeconds": [lv.gold_seconds for lv in levels],
             **refs,
             "otherCampaignMenu": other_scene, "otherCampaignButton": "other", "otherCampaignLock": "otherLock",
+            "otherCampaignLabel": "otherLabel",
             "endlessScene": "endless-01", "endlessButton": "endless",
             "menuTapSfx": TAP_SFX, "loadSeconds": 0.5}),
     ]

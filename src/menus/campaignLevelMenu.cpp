@@ -51,6 +51,7 @@ void campaignLevelMenu::declare(crown::ClassBuilder<campaignLevelMenu>& b) {
         .field("otherCampaignMenu", &campaignLevelMenu::otherCampaignMenu)
         .field("otherCampaignButton", &campaignLevelMenu::otherCampaignButton)
         .field("otherCampaignLock", &campaignLevelMenu::otherCampaignLock)
+        .field("otherCampaignLabel", &campaignLevelMenu::otherCampaignLabel)
         .field("endlessScene", &campaignLevelMenu::endlessScene)
         .field("endlessButton", &campaignLevelMenu::endlessButton)
         .field("menuTapSfx", &campaignLevelMenu::menuTapSfx)
@@ -111,7 +112,9 @@ void campaignLevelMenu::showLevels() {
             setText(levelRecords[at], !open ? "" : best > 0 ? "Best " + clockText(best) : "Not won yet");
         if (at < levelGoldBadges.size()) setShown(levelGoldBadges[at], best > 0 && best <= static_cast<float>(gold));
     }
-    setShown(otherCampaignLock, !otherCampaignOpen());
+    const bool otherOpen = otherCampaignOpen();
+    setShown(otherCampaignLock, !otherOpen);
+    setShown(otherCampaignLabel, otherOpen);
 }
 
 bool campaignLevelMenu::otherCampaignOpen() const {

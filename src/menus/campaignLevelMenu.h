@@ -32,6 +32,8 @@ public:
     std::string otherCampaignMenu;
     crown::Ref<crown::Entity> otherCampaignButton;
     crown::Ref<crown::Entity> otherCampaignLock;
+    // The name on the open tile; the lock carries the name of its own, placed clear of its padlock.
+    crown::Ref<crown::Entity> otherCampaignLabel;
     std::string endlessScene = "endless-01";
     crown::Ref<crown::Entity> endlessButton;
 

@@ -1,5 +1,6 @@
 #include "progress/progressComponents.h"
 
+#include "progress/bestTimeText.h"
 #include "progress/progressReport.h"
 #include "progress/rankManager.h"
 #include "progress/winPlane.h"
@@ -13,6 +14,7 @@ void registerProgressComponents() {
     classOf<xpBarScaler>();
     classOf<winPlane>();
     classOf<winPlaneLayout>();
+    classOf<bestTimeText>();
     registerProgressReport();
 }
 

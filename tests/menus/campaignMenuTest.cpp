@@ -117,6 +117,7 @@ TEST_P(MenuSecondCampaign, OpensOnceTheFirstCampaignsLastLevelIsWon) {
     m.loadScene("CampaignOne_Menu");
     m.runFrames(2);
     EXPECT_EQ(m.entityById("otherLock").activeSelf(), !c.open) << c.what;
+    EXPECT_EQ(m.entityById("otherLabel").activeSelf(), c.open) << c.what << ": the lock carries the name while shut";
     m.tap("OtherCampaignButton");
     m.runFrames(2);
     bool changed = m.runUntilSceneChange(1);
