@@ -144,7 +144,11 @@ crown::Routine campaignLevelMenu::enterScene(std::string scene, bool isLevel) {
     menuSupport::playSfx(entity(), menuTapSfx);
     nowLoading::canFade = true;
     co_await crown::waitSeconds(loadSeconds);
-    // The banner belongs to the menus; a level is played without it.
-    if (isLevel) menuAdverts::BannerGizle();
+    // The banner belongs to the menus; a level is played without it, and entering play is a moment for a video
+    // advert, as when a level is chosen on the battle ground.
+    if (isLevel) {
+        menuAdverts::BannerGizle();
+        menuAdverts::ShowReelAd();
+    }
     if (!nowLoading::loadOrCallOff(world(), scene)) entering = false;
 }

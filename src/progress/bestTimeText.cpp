@@ -26,12 +26,6 @@ void setText(Entity* label, const std::string& text) {
     if (auto* mesh = label->get<crown::TextMesh>()) mesh->text = text;
 }
 
-// The panel's campaign number of a scene name, without the line winPlane::campaignNumberOf logs: the panel
-// says it once per slide-in and these rows must not say it again.
-int campaignOf(const std::string& sceneName) {
-    return sceneName.find("Two") != std::string::npos ? 2 : 1;
-}
-
 bool sameResults(const winPlane::Outcome& a, const winPlane::Outcome& b) {
     return a.shown == b.shown && a.saved == b.saved && a.win == b.win && a.durationSeconds == b.durationSeconds &&
            a.newRecord == b.newRecord && a.goldBadge == b.goldBadge && a.money == b.money &&
@@ -71,7 +65,8 @@ void bestTimeText::update() {
 void bestTimeText::show(const winPlane::Outcome& outcome) {
     const crown::PreferenceStore& prefs = world().prefs();
     const int level = winPlane::convertToInt(outcome.scene);
-    const int campaign = campaignOf(outcome.scene);
+    // The panel says the campaign once per slide-in; these rows must not say it again.
+    const int campaign = winPlane::campaignOf(outcome.scene);
     const Texts texts = textsFor(progressKeys::read(prefs, progressKeys::userRecord(level, campaign)),
                                  progressKeys::read(prefs, progressKeys::tmpLevelGoldTime), outcome.newRecord);
     setText(&entity(), texts.bestTime);

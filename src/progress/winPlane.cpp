@@ -279,13 +279,14 @@ void winPlane::applyWinRewards(int32_t m) {
     if (moneyCollected > moneyCap) moneyCollected = moneyCap - static_cast<float>(random.range(5, 75));
 }
 
+int winPlane::campaignOf(const std::string& sceneName) {
+    return sceneName.find("Two") != std::string::npos ? 2 : 1;
+}
+
 int winPlane::campaignNumberOf(const std::string& sceneName) {
-    int campaign = 1;
     if (sceneName.find("One") != std::string::npos) crown::Log::write("currentCampaignID is: 1");
-    if (sceneName.find("Two") != std::string::npos) {
-        campaign = 2;
-        crown::Log::write("currentCampaignID is: 2");
-    }
+    const int campaign = campaignOf(sceneName);
+    if (campaign == 2) crown::Log::write("currentCampaignID is: 2");
     return campaign;
 }
 

@@ -64,6 +64,8 @@ public:
 
     // The campaign number of a campaign level's scene name: 2 when it contains "Two", else 1.
     static int campaignNumberOf(const std::string& sceneName);
+    // The same without the log lines, for those who only read the number.
+    static int campaignOf(const std::string& sceneName);
 
     // What the last completed slide-in showed and saved, for the report of a run.
     struct Outcome {

@@ -63,7 +63,7 @@ TEST(AdvertJournal, AWalkThroughTheMenusAndAWonLevelShowsEachAdvertAtItsMoment) 
     EXPECT_EQ(splashBanner->scene, "splash");
     EXPECT_NEAR(splashBanner->time, 3 + frame, frame / 2);
 
-    // Choosing a level hides the banner before play.
+    // Choosing a level hides the banner and shows a video advert before play.
     const auto& changes = report["sceneChanges"];
     ASSERT_EQ(changes.size(), 5u) << changes.dump();
     EXPECT_EQ(changes[3]["name"], "CampaignOne_Level_1");
@@ -72,6 +72,11 @@ TEST(AdvertJournal, AWalkThroughTheMenusAndAWonLevelShowsEachAdvertAtItsMoment) 
     const Event* hidden = firstAfter(events, "banner hidden", 0);
     ASSERT_NE(hidden, nullptr);
     EXPECT_LE(hidden->time, levelAt);
+    const Event* entering = firstAfter(events, "ShowReelAd", hidden->time);
+    ASSERT_NE(entering, nullptr);
+    EXPECT_EQ(entering->scene, "CampaignOne_Menu");
+    EXPECT_NEAR(entering->time, hidden->time, 1e-6);
+    EXPECT_NE(firstAfter(events, "video shown", hidden->time), nullptr);
     EXPECT_EQ(firstAfter(events, "banner shown", levelAt + frame / 2)->scene, "CampaignOne_Menu")
         << "no banner while the level is played";
 

@@ -83,15 +83,16 @@ TEST_F(MenuCampaign, OpenLevelsShowTheirBestTimeAndTheGoldBadgeWhenItWasEarned) 
     EXPECT_FALSE(gold(4));
 }
 
-TEST_F(MenuCampaign, AnOpenLevelLoadsHalfASecondAfterItsTapWithTheBannerHidden) {
+TEST_F(MenuCampaign, AnOpenLevelLoadsHalfASecondAfterItsTapWithTheBannerHiddenAndAVideoAdvert) {
     open("CampaignOne_Menu", {.furthestOne = 2});
     const double tapped = tapAndRelease("LevelButton_02");
     EXPECT_TRUE(nowLoading::canFade);
     ASSERT_TRUE(m.runUntilSceneChange(1));
     EXPECT_EQ(m.sceneName(), "CampaignOne_Level_2");
     EXPECT_NEAR(m.lastChangeTime(), tapped + 0.5, menuFrameSeconds / 2);
-    ASSERT_FALSE(m.adverts.empty());
-    EXPECT_EQ(m.adverts.back().operation, "BannerGizle");
+    ASSERT_GE(m.adverts.size(), 2u);
+    EXPECT_EQ(m.adverts[m.adverts.size() - 2].operation, "BannerGizle");
+    EXPECT_EQ(m.adverts.back().operation, "ShowReelAd");
 }
 
 TEST_F(MenuCampaign, ALockedLevelDoesNothing) {
