@@ -21,6 +21,12 @@ import make_campaign_levels  # noqa: E402  (the levels' names and gold times)
 
 CAMERA_HEIGHT = 10
 VIEW_HALF_HEIGHT = 6     # orthographic size: the screen shows z from -6 to 6, and x to 6 x the aspect ratio
+# The house advert strip covers the top 50 of the 360 points on a screen's short side, so on a landscape screen
+# the top 12 x 50 / 360 = 1.67 of the view: a menu puts nothing above ROOM_TOP, and its title a little lower.
+BANNER_SHARE = 50 / 360
+ROOM_TOP = VIEW_HALF_HEIGHT * (1 - 2 * BANNER_SHARE)
+TITLE_AIR = 0.2          # between the strip and the top of a title's letters
+TEXT_EM = 3              # a label's font size in world units per unit of characterSize (at fontSize 48)
 BIG_BUTTON = (6.8, 2.2)  # the size a pressed button is flattened to, so pressing never resizes it
 SMALL_BUTTON = (3.4, 1.5)
 LEVEL_CARD = (2.9, 2.6)
@@ -98,6 +104,12 @@ def button(eid, name, x, z, label, size=BIG_BUTTON, texture="button_wood", label
     return holder
 
 
+def title(words, size):
+    """The menu's heading, as high as the banner strip leaves room for."""
+    z = round(ROOM_TOP - TITLE_AIR - TEXT_EM * size / 2, 2)
+    return text("TitleText", 0, z, words, size, GOLD)
+
+
 def camera():
     return entity(id="cam", name="Main Camera", tag="MainCamera", position=[0, CAMERA_HEIGHT, 0], rotation=[90, 0, 0],
                   components=[{"type": "Camera", "fields": {"orthographic": True,
@@ -162,13 +174,13 @@ def splash():
 def main_menu():
     return [
         camera(), background(),
-        text("TitleText", 0, 4.6, "CROWNMARCH", 0.42, GOLD),
+        title("CROWNMARCH", 0.42),
         # The way into the campaign: our own button beside the mode selection's.
-        button("campaign", "CampaignButton", -COLUMN_X, 1.4, "Campaign", fix=True,
+        button("campaign", "CampaignButton", -COLUMN_X, 1.0, "Campaign", fix=True,
                extra=[{"type": "AudioSource"},
                       {"type": "campaignEntryButton", "fields": {"campaignMenu": CAMPAIGNS[1][0], "menuTapSfx": TAP_SFX,
                                                                  "loadSeconds": 2.5}}]),
-        button("play", "MenuButton_01", COLUMN_X, 1.4, "Battles", fix=True),
+        button("play", "MenuButton_01", COLUMN_X, 1.0, "Battles", fix=True),
         button("rate", "MenuButton_02", -5.4, -2.4, "Rate us", SMALL_BUTTON, "button_small", 0.14),
         button("maker", "MenuButton_03", -1.8, -2.4, "More games", SMALL_BUTTON, "button_small", 0.125),
         button("privacy", "MenuButton_05", 1.8, -2.4, "Privacy", SMALL_BUTTON, "button_small", 0.14),
@@ -181,7 +193,7 @@ def main_menu():
 def mode_selection():
     return [
         camera(), background(),
-        text("TitleText", 0, 4.4, "Choose your battle", 0.3, GOLD),
+        title("Choose your battle", 0.3),
         button("duel", "MenuButton_01", -COLUMN_X, 0.6, "Online duel", fix=True),
         button("levels", "MenuButton_02", COLUMN_X, 0.6, "Battle ground", fix=True),
         text("Hint", 0, -4.8, "Esc: back to the menu", 0.1, DIM),
@@ -194,9 +206,9 @@ def quit_menu():
              ("MenuButton_07", "Our games III"), ("MenuButton_06", "All our games")]
     return [
         camera(), background(),
-        text("TitleText", 0, 4.4, "Leave Crownmarch?", 0.3, GOLD),
-        button("quit", "MenuButton_01", -COLUMN_X, 1.6, "Quit", fix=True),
-        button("back", "MenuButton_02", COLUMN_X, 1.6, "Back to the menu", fix=True, label_size=0.17),
+        title("Leave Crownmarch?", 0.3),
+        button("quit", "MenuButton_01", -COLUMN_X, 1.4, "Quit", fix=True),
+        button("back", "MenuButton_02", COLUMN_X, 1.4, "Back to the menu", fix=True, label_size=0.17),
     ] + [
         button(name.lower(), name, -6.0 + 3.0 * i, -2.0, label, (2.8, 1.4), "button_small", 0.095)
         for i, (name, label) in enumerate(small)
@@ -206,17 +218,19 @@ def quit_menu():
 
 
 def campaign_menu(number):
-    scene, title = CAMPAIGNS[number]
+    scene, heading = CAMPAIGNS[number]
     other = 2 if number == 1 else 1
     levels = [lv for lv in make_campaign_levels.LEVELS if lv.name.startswith(("CampaignOne_", "CampaignTwo_")[number - 1])]
     assert len(levels) == 10, f"campaign {number} has {len(levels)} levels"
     columns, spacing = 5, 3.15
-    entities = [camera(), background(), text("TitleText", 0, 4.8, title, 0.3, GOLD)]
+    # Below the title, two rows of cards and the row of wide tiles share what the banner strip leaves.
+    rows_z, tiles_z = (1.5, -1.5), -4.5
+    entities = [camera(), background(), title(heading, 0.3)]
     refs = {"levelButtons": [], "levelLocks": [], "levelRecords": [], "levelGoldBadges": []}
     for i, level in enumerate(levels):
         n = i + 1
         x = round((i % columns - (columns - 1) / 2) * spacing, 2)
-        z = 2.2 if i < columns else -1.0
+        z = rows_z[i // columns]
         card = f"level{n}"
         entities.append(entity(
             id=card + "Holder", name=f"Level{n:02d}", position=[x, 0, z],
@@ -238,17 +252,17 @@ def campaign_menu(number):
 
     other_scene, other_title = CAMPAIGNS[other]
     entities += [
-        button("back", "BackButton", -5.5, -4.3, "Back", WIDE_TILE, "button_back", 0.14,
+        button("back", "BackButton", -5.5, tiles_z, "Back", WIDE_TILE, "button_back", 0.14,
                extra=[{"type": "AudioSource"},
                       {"type": "backToButton", "fields": {"backTo": "menu", "menuClickSfx": CLICK_SFX}}]),
         # Locked, the tile shows its name above the padlock and what opens it below, in place of its own label.
-        button("other", "OtherCampaignButton", 0, -4.3, other_title, WIDE_TILE, "button_wood", 0.12,
+        button("other", "OtherCampaignButton", 0, tiles_z, other_title, WIDE_TILE, "button_wood", 0.12,
                label_id="otherLabel"),
-        entity(id="otherLock", name="OtherCampaignLock", position=[0, 0, -4.3],
+        entity(id="otherLock", name="OtherCampaignLock", position=[0, 0, tiles_z],
                children=[flat_quad("Cover", WIDE_TILE, "panel_locked", LABEL_LIFT + 0.15, sorting=5),
                          text("LockName", 0, WIDE_NAME_Z, other_title, 0.12, INK, LABEL_LIFT + 0.2),
                          text("LockText", 0, WIDE_FOOT_Z, "Win level 10 to open", 0.075, DIM, LABEL_LIFT + 0.2)]),
-        button("endless", "EndlessButton", 5.5, -4.3, "Endless siege", WIDE_TILE, "button_wood", 0.14),
+        button("endless", "EndlessButton", 5.5, tiles_z, "Endless siege", WIDE_TILE, "button_wood", 0.14),
         screen("campaignMenu", "CampaignMenu", "campaignLevelMenu", {
             "campaign": number,
             "levelScenes": [lv.name for lv in levels],

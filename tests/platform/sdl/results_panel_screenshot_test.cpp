@@ -1,40 +1,26 @@
 // The results panel as the game draws it after a fast win of a campaign level: the panel covers the view, its
 // rows of text are drawn where the level puts them (with clear gaps between the rows), the best time shows a
 // time, the new-record note stands out in its highlight colour and the gold badge shows its gold.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
-#include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
-#include "../prefs/prefsTestSupport.h"
 #include "game/gameComponents.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
-
-extern char** environ;
+#include "screenshotSupport.h"
 
 namespace crown {
 namespace {
+
+using test::Picture;
+using test::readPng;
 
 constexpr int width = 1280, height = 720;
 // The panel has faded in (about 1.1 s after the win) and the badge has landed (0.8 s more).
@@ -58,61 +44,6 @@ std::string quickWinLevel(const test::TempFolder& folder) {
     return path;
 }
 
-// Runs the game to draw the level's last frame into `png`; the exit code, and stderr on failure.
-int drawLevel(const test::TempFolder& folder, const std::string& scene, const std::string& png, std::string& err) {
-    std::vector<std::string> args = {CROWN_GAME_EXE,
-                                     "--screenshot",
-                                     png,
-                                     "--scene-file",
-                                     scene,
-                                     "--seconds",
-                                     std::to_string(panelSeconds),
-                                     "--window",
-                                     std::to_string(width) + "x" + std::to_string(height),
-                                     "--memory-prefs",
-                                     "--assets",
-                                     CROWN_SOURCE_ASSETS};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string errPath = folder.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        err = std::string("cannot start the game: ") + std::strerror(spawned);
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    err = test::readBytes(errPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    // x, y in pixels with the origin at the bottom left, as screen points are.
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(h - 1 - y) * w + x) * 3]; }
-};
-
-Picture readPng(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &p.w, &p.h, &channels, 3);
-    if (!data) {
-        ADD_FAILURE() << "cannot read " << path << ": " << stbi_failure_reason();
-        return p;
-    }
-    p.rgb.assign(data, data + static_cast<size_t>(p.w) * p.h * 3);
-    stbi_image_free(data);
-    return p;
-}
-
 // Broad looks on the panel's light parchment: the dark brown of its text, the red of the highlight, the
 // badge's gold.
 bool isInk(const uint8_t* p) {
@@ -130,7 +61,7 @@ struct Box {
 };
 
 Box clip(const Picture& shot, Box b) {
-    return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, shot.w - 1), std::min(b.y1, shot.h - 1)};
+    return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, shot.width - 1), std::min(b.y1, shot.height - 1)};
 }
 
 template <class Test>
@@ -178,11 +109,12 @@ TEST(ResultsPanelScreenshot, AFastWinShowsTheRowsTheNewRecordAndTheGoldBadge) {
     test::TempFolder folder;
     const std::string scene = quickWinLevel(folder);
     const std::string png = folder.file("results.png");
-    std::string err;
-    ASSERT_EQ(drawLevel(folder, scene, png, err), 0) << err;
+    const test::GameRun run = test::runGame(
+        folder, test::screenshotArgs(png, width, height, std::to_string(panelSeconds), {"--scene-file", scene}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     const Picture shot = readPng(png);
-    ASSERT_EQ(shot.w, width);
-    ASSERT_EQ(shot.h, height);
+    ASSERT_EQ(shot.width, width);
+    ASSERT_EQ(shot.height, height);
 
     PanelLayout layout(scene);
     ASSERT_TRUE(layout.loaded);

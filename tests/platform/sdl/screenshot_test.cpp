@@ -1,27 +1,17 @@
 // The game executable drawing frames as a player would see them, offscreen with SDL's offscreen driver: the
 // campaign demo level shows each base's side colour where the camera puts the base, the menus show the house
-// advert strip once it has loaded, and start-up problems (no font, no display) are clear errors, not crashes.
-#include <fcntl.h>
+// advert strip once it has loaded and keep what they show out of its way, and start-up problems (no font, no
+// display) are clear errors, not crashes.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
-#include "../prefs/prefsTestSupport.h"
 #include "campaign/baseManager.h"
 #include "game/gameComponents.h"
 #include "platform/ads/houseAdServices.h"
@@ -29,75 +19,16 @@
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
-
-extern char** environ;
+#include "screenshotSupport.h"
 
 namespace crown {
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string err;
-};
-
-// Runs the game with `args`; `unset` names variables taken out of its environment, `set` ones put in.
-GameRun runGame(const test::TempFolder& folder, std::vector<std::string> args,
-                const std::map<std::string, std::string>& set = {}, const std::vector<std::string>& unset = {}) {
-    args.insert(args.begin(), CROWN_GAME_EXE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry(*e);
-        std::string name = entry.substr(0, entry.find('='));
-        if (set.count(name) || std::find(unset.begin(), unset.end(), name) != unset.end()) continue;
-        env.push_back(entry);
-    }
-    for (auto& [name, value] : set) env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string errPath = folder.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    GameRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = test::readBytes(errPath);
-    return run;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    // x, y in pixels with the origin at the bottom left, as screen points are.
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3]; }
-};
-
-Picture readPng(const std::string& path) {
-    Picture p;
-    int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
-    if (!data) {
-        ADD_FAILURE() << "cannot read " << path << ": " << stbi_failure_reason();
-        return p;
-    }
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
+using test::GameRun;
+using test::Picture;
+using test::readPng;
+using test::runGame;
+using test::screenshotArgs;
 
 enum class Look { Player, Enemy, Outlander, Neutral, Other };
 
@@ -157,9 +88,7 @@ TEST(Screenshot, DemoLevelShowsEachSideColourWhereItsBaseStands) {
     constexpr const char* seconds = "0.5";
     test::TempFolder folder;
     const std::string png = folder.file("demo.png");
-    GameRun run = runGame(folder, {"--screenshot", png, "--scene", "campaign_demo", "--seconds", seconds, "--window",
-                                   std::to_string(width) + "x" + std::to_string(height), "--memory-prefs", "--assets",
-                                   CROWN_SOURCE_ASSETS});
+    GameRun run = runGame(folder, screenshotArgs(png, width, height, seconds, {"--scene", "campaign_demo"}));
     ASSERT_EQ(run.exitCode, 0) << "the offscreen frame could not be drawn (SDL offscreen driver with EGL and "
                                   "Mesa's software renderer are needed):\n"
                                << run.err;
@@ -217,10 +146,12 @@ TEST(Screenshot, DemoLevelShowsEachSideColourWhereItsBaseStands) {
     EXPECT_GT(colours.size(), 50u);
 }
 
-// The colour the desktop's house adverts give their strip, read from the service itself.
-Color houseBannerColour() {
+// What the desktop's house adverts draw over a `width` x `height` screen with the banner up, read from the
+// service itself.
+AdOverlay houseBanner(int width, int height) {
     Assets assets(CROWN_SOURCE_ASSETS);
     World world(assets);
+    world.screen = {width, height};
     HouseAdServices ads;
     world.setAdServices(&ads);
     auto banner = ads.banners().createBanner("house", BannerSize::standard, BannerPosition::top);
@@ -228,22 +159,20 @@ Color houseBannerColour() {
     banner->show();
     for (int i = 0; i < 120; ++i) world.runFrame(1.0f / 60);
     EXPECT_TRUE(ads.overlay().bannerVisible);
-    return ads.overlay().bannerColor;
+    return ads.overlay();
 }
 
 TEST(Screenshot, MenusShowTheHouseBannerStripAcrossTheTop) {
     constexpr int width = 1280, height = 720;
     test::TempFolder folder;
     const std::string png = folder.file("menu.png");
-    GameRun run = runGame(folder, {"--screenshot", png, "--scene", "splash", "--seconds", "5", "--window",
-                                   std::to_string(width) + "x" + std::to_string(height), "--memory-prefs", "--assets",
-                                   CROWN_SOURCE_ASSETS});
+    GameRun run = runGame(folder, screenshotArgs(png, width, height, "5", {"--scene", "splash"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Picture shot = readPng(png);
     ASSERT_EQ(shot.width, width);
     ASSERT_EQ(shot.height, height);
 
-    const Color want = houseBannerColour();
+    const Color want = houseBanner(width, height).bannerColor;
     auto isBanner = [&](int x, int y) {
         const uint8_t* p = shot.at(x, y);
         return std::abs(p[0] - want.r * 255) < 12 && std::abs(p[1] - want.g * 255) < 12 &&
@@ -262,6 +191,102 @@ TEST(Screenshot, MenusShowTheHouseBannerStripAcrossTheTop) {
     EXPECT_EQ(ends, 14) << "the strip has height at both ends";
     EXPECT_EQ(middle, 0) << "the menu itself shows below the strip";
 }
+
+struct ScreenShape {
+    int width, height;
+};
+
+void PrintTo(const ScreenShape& s, std::ostream* out) {
+    *out << s.width << "x" << s.height;
+}
+
+class MenuRoom : public ::testing::TestWithParam<ScreenShape> {
+protected:
+    // The frame the game draws half a second into `scene`; a run that does not start at the splash never shows
+    // the banner.
+    Picture draw(const nlohmann::json& scene, const std::string& name) {
+        const std::string path = folder.file(name + ".json"), png = folder.file(name + ".png");
+        test::writeBytes(path, scene.dump());
+        const GameRun run =
+            runGame(folder, screenshotArgs(png, GetParam().width, GetParam().height, "0.5", {"--scene-file", path}));
+        EXPECT_EQ(run.exitCode, 0) << name << ":\n" << run.err;
+        return run.exitCode == 0 ? readPng(png) : Picture{};
+    }
+
+    test::TempFolder folder;
+};
+
+// A menu scene of the repository without its fade plane, which covers a scene as it opens.
+nlohmann::json menuScene(const std::string& name) {
+    nlohmann::json scene =
+        nlohmann::json::parse(test::readBytes(std::string(CROWN_SOURCE_ASSETS) + "/scenes/" + name + ".json"));
+    auto& entities = scene["entities"];
+    entities.erase(std::remove_if(entities.begin(), entities.end(),
+                                  [](const nlohmann::json& e) { return e.value("id", "") == "fade"; }),
+                   entities.end());
+    return scene;
+}
+
+// The scene's camera and background: what the menu is drawn over.
+nlohmann::json backdropOf(const nlohmann::json& scene) {
+    nlohmann::json backdrop = nlohmann::json::array();
+    for (const auto& e : scene["entities"])
+        if (e.value("id", "") == "cam" || e.value("name", "") == "Background") backdrop.push_back(e);
+    return backdrop;
+}
+
+// Where the banner strip lies and along the other three edges, each menu's frame shows its bare background
+// alone: no title or button is hidden by the strip or cut off by the screen's edge.
+TEST_P(MenuRoom, NothingOfAMenuLiesUnderTheBannerStripOrOffTheScreen) {
+    const int width = GetParam().width, height = GetParam().height;
+    const PixelRect strip = houseBanner(width, height).bannerRect;
+    ASSERT_GT(strip.height, 0);
+    const int stripBottom = static_cast<int>(strip.y), edge = static_cast<int>(strip.height / 10);
+
+    // Every menu has the same camera and background, so one bare frame serves them all.
+    const char* menus[] = {"menu", "quit", "onoffselect", "CampaignOne_Menu", "CampaignTwo_Menu"};
+    const nlohmann::json backdrop = backdropOf(menuScene(menus[0]));
+    ASSERT_EQ(backdrop.size(), 2u) << "the main menu's camera and background";
+    const Picture bare = draw({{"entities", backdrop}}, "bare");
+    ASSERT_EQ(bare.width, width);
+    ASSERT_EQ(bare.height, height);
+
+    for (const char* name : menus) {
+        SCOPED_TRACE(name);
+        const nlohmann::json scene = menuScene(name);
+        ASSERT_EQ(backdropOf(scene), backdrop) << "the menu's camera and background differ from the main menu's";
+        const Picture shot = draw(scene, name);
+        ASSERT_EQ(shot.width, width);
+        ASSERT_EQ(shot.height, height);
+
+        auto differs = [&](int x, int y) {
+            const uint8_t *p = shot.at(x, y), *q = bare.at(x, y);
+            return std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
+        };
+        int drawn = 0, underStrip = 0, atEdges = 0;
+        std::string firstHidden, firstCut;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (!differs(x, y)) continue;
+                ++drawn;
+                const auto point = [&] { return std::to_string(x) + "," + std::to_string(y); };
+                if (y >= stripBottom) {
+                    if (underStrip++ == 0) firstHidden = point();
+                } else if (y < edge || x < edge || x >= width - edge) {
+                    if (atEdges++ == 0) firstCut = point();
+                }
+            }
+        EXPECT_GT(drawn, width * height / 20) << "the menu draws its titles and buttons over the background";
+        EXPECT_EQ(underStrip, 0) << "the menu draws under the banner strip, first at " << firstHidden;
+        EXPECT_EQ(atEdges, 0) << "the menu draws at the screen's edge, first at " << firstCut;
+    }
+}
+
+// The desktop's usual window and a tall phone held sideways.
+INSTANTIATE_TEST_SUITE_P(Screens, MenuRoom, ::testing::Values(ScreenShape{1280, 720}, ScreenShape{2340, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST(Screenshot, StartUpProblemsAreClearErrorsNamingTheirCause) {
     test::TempFolder folder;
