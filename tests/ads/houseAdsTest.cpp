@@ -19,8 +19,9 @@ namespace {
 class HouseAdInputProbe : public Component {
     CROWN_COMPONENT(HouseAdInputProbe)
 public:
-    int touchesSeen = 0, pressesSeen = 0, releasesSeen = 0, backKeysSeen = 0;
+    int touchesSeen = 0, pressesSeen = 0, releasesSeen = 0, backKeysSeen = 0, ticks = 0;
     void update() override {
+        ++ticks;
         const InputState& in = world().input;
         touchesSeen += in.touchCount();
         pressesSeen += in.getMouseButtonDown(mouseLeft);
@@ -183,6 +184,23 @@ TEST(HouseAds, OnlyTheCloseBoxOrBackKeyClosesAndTheGameSeesNothing) {
         EXPECT_EQ(h.probe->backKeysSeen, 0);
         EXPECT_EQ(h.world.input.pointerOverInterface, !c.closes);
     }
+}
+
+TEST(HouseAds, TheGameStandsStillUnderACardAndGoesOnOnceItIsClosed) {
+    HouseWorld h;
+    h.openInterstitial();
+    const double gameTime = h.world.time.time;
+    const int ticks = h.probe->ticks;
+    h.runFrames(120);
+    EXPECT_EQ(h.world.time.time, gameTime);
+    EXPECT_EQ(h.probe->ticks, ticks);
+    const PixelRect close = h.ads.overlay().closeRect;
+    h.input.steps.push_back([close](InputState& s) { press(s, centre(close)); });
+    h.runFrames(1);  // the frame of the close still belongs to the card
+    ASSERT_FALSE(h.ads.overlay().cardVisible);
+    h.runFrames(30);
+    EXPECT_NEAR(h.world.time.time, gameTime + 30 * adFrameSeconds, 1e-4);
+    EXPECT_EQ(h.probe->ticks, ticks + 30);
 }
 
 TEST(HouseAds, ClicksReachTheGameAgainOnceTheCardIsClosed) {

@@ -109,6 +109,9 @@ public:
     // shows its adverts over the game takes the taps meant for them out of `world.input`.
     virtual void beginFrame(World& world) = 0;
     virtual const AdOverlay& overlay() const = 0;
+    // True while an advert covers the whole game, as another app's screen covers it on a phone: the world then
+    // holds its game time and ticks, and only the advert (and the frame's drawing) goes on.
+    virtual bool holdsGame() const { return false; }
 };
 
 }  // namespace crown

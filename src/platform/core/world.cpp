@@ -56,14 +56,21 @@ void World::setCursor(std::string_view textureName, Vec2 hotSpot) {
 }
 
 void World::runFrame(float frameSeconds) {
+    // A frame that starts under a full-screen advert only runs the advert and draws: the game keeps its time,
+    // its ticks and its routines for when the player is back.
+    const bool held = adServices->holdsGame();
     time.unscaledDeltaTime = frameSeconds;
-    time.deltaTime = frameSeconds * time.timeScale;
+    time.deltaTime = held ? 0 : frameSeconds * time.timeScale;
     time.time += time.deltaTime;
     time.unscaledTime += frameSeconds;
     ++time.frameCount;
 
     beginInput();
     adServices->beginFrame(*this);
+    if (held) {
+        if (renderer) renderer->drawFrame(*this);
+        return;
+    }
     uiSystem.update();
     runStarts();
     runPhysicsSteps();
