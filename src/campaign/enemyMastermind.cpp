@@ -3,6 +3,7 @@
 #include <string>
 
 #include "campaign/baseManager.h"
+#include "campaign/commanderSupport.h"
 #include "campaign/endlessManager.h"
 #include "campaign/gameManager.h"
 #include "campaign/troopMover.h"
@@ -200,71 +201,16 @@ void enemyMastermind::checkForPossibleMoves() {
     if (computeAmount(amount)) attackOrder(amount);
 }
 
-// The most populated own base, the last among equals; now and then any own base instead.
 Entity* enemyMastermind::pickSource() {
-    Entity* candidate = nullptr;
-    int32_t best = 0;
-    for (const Ref<Entity>& base : totalEnemyBase) {
-        const baseManager* b = baseOf(base.get());
-        if (b && b->baseCurrentPopulation >= best) {
-            candidate = base.get();
-            best = b->baseCurrentPopulation;
-        }
-    }
-    crown::Random& random = world().random;
-    if (random.value() < chanceForWildSelection)
-        candidate = totalEnemyBase[static_cast<size_t>(random.range(0, static_cast<int>(totalEnemyBase.size())))].get();
-    return candidate;
+    return commanderSupport::pickSource(totalEnemyBase, chanceForWildSelection, world().random);
 }
 
 void enemyMastermind::clearNeighbourLists() {
-    choosedBaseForActionsNeighbours.clear();
-    choosedBaseForActionsNeighboursPopulation.clear();
-    neutralNeighbours.clear();
-    neutralNeighboursNodeID.clear();
-    neutralNeighboursPopulation.clear();
-    playerNeighbours.clear();
-    playerNeighboursNodeID.clear();
-    playerNeighboursPopulation.clear();
-    enemyNeighbours.clear();
-    enemyNeighboursNodeID.clear();
-    enemyNeighboursPopulation.clear();
-    outlanderNeighbours.clear();
-    outlanderNeighboursNodeID.clear();
-    outlanderNeighboursPopulation.clear();
+    commanderSupport::clearNeighbourLists(*this);
 }
 
 void enemyMastermind::sortNeighbours(const std::vector<int32_t>& reach) {
-    // A reach id that names no base is a fault of the level; leaving it out keeps every list free of holes.
-    for (int32_t id : reach)
-        if (Entity* neighbour = findObjectFromNodeID(id)) choosedBaseForActionsNeighbours.push_back(neighbour);
-    for (const Ref<Entity>& neighbour : choosedBaseForActionsNeighbours)
-        choosedBaseForActionsNeighboursPopulation.push_back(baseOf(neighbour.get())->baseCurrentPopulation);
-    for (const Ref<Entity>& neighbour : choosedBaseForActionsNeighbours) {
-        const baseManager* b = baseOf(neighbour.get());
-        switch (b->baseAlliance) {
-            case baseManager::baseSide::neutral:
-                neutralNeighbours.push_back(neighbour);
-                neutralNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                neutralNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::enemy:
-                enemyNeighbours.push_back(neighbour);
-                enemyNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                enemyNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::outlander:
-                outlanderNeighbours.push_back(neighbour);
-                outlanderNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                outlanderNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::captured:
-                playerNeighbours.push_back(neighbour);
-                playerNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                playerNeighboursNodeID.push_back(b->nodeID);
-                break;
-        }
-    }
+    commanderSupport::sortNeighbours(*this, reach);
 }
 
 // Neutral land first; then the player or the outlanders as `r` falls; else reinforce the strongest own
@@ -352,10 +298,7 @@ Entity* enemyMastermind::getPath(Entity* _end, Entity* _start) const {
 }
 
 Entity* enemyMastermind::findObjectFromNodeID(int32_t _nodeID) {
-    Entity* match = nullptr;
-    for (const Ref<Entity>& base : totalBasesInTheScene)
-        if (const baseManager* b = baseOf(base.get()); b && b->nodeID == _nodeID) match = base.get();
-    return match;
+    return commanderSupport::baseWithNodeID(totalBasesInTheScene, _nodeID);
 }
 
 Vec2 enemyMastermind::findMinInArray(const std::vector<int32_t>& _populationArray) {

@@ -28,6 +28,8 @@ struct crown::detail::FieldTraits<WaveFlag> {
 
 class enemyMastermind : public crown::Component {
     CROWN_COMPONENT(enemyMastermind)
+    friend struct commanderSupport;
+
 public:
     // Shared by the class; the four side lists are rebuilt by every status refresh.
     static std::vector<crown::Ref<crown::Entity>> totalBasesInTheScene;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "campaign/baseManager.h"
+#include "campaign/commanderSupport.h"
 #include "campaign/enemyMastermind.h"
 #include "campaign/gameManager.h"
 #include "campaign/troopMover.h"
@@ -141,72 +142,16 @@ void outlanderMastermind::checkForPossibleMoves() {
     if (computeAmount(amount)) attackOrder(amount);
 }
 
-// The most populated own base, the last among equals; now and then any own base instead.
 Entity* outlanderMastermind::pickSource() {
-    Entity* candidate = nullptr;
-    int32_t best = 0;
-    for (const Ref<Entity>& base : totalOutlanderBase) {
-        const baseManager* b = baseOf(base.get());
-        if (b && b->baseCurrentPopulation >= best) {
-            candidate = base.get();
-            best = b->baseCurrentPopulation;
-        }
-    }
-    crown::Random& random = world().random;
-    if (random.value() < chanceForWildSelection)
-        candidate =
-            totalOutlanderBase[static_cast<size_t>(random.range(0, static_cast<int>(totalOutlanderBase.size())))].get();
-    return candidate;
+    return commanderSupport::pickSource(totalOutlanderBase, chanceForWildSelection, world().random);
 }
 
 void outlanderMastermind::clearNeighbourLists() {
-    choosedBaseForActionsNeighbours.clear();
-    choosedBaseForActionsNeighboursPopulation.clear();
-    neutralNeighbours.clear();
-    neutralNeighboursNodeID.clear();
-    neutralNeighboursPopulation.clear();
-    playerNeighbours.clear();
-    playerNeighboursNodeID.clear();
-    playerNeighboursPopulation.clear();
-    enemyNeighbours.clear();
-    enemyNeighboursNodeID.clear();
-    enemyNeighboursPopulation.clear();
-    outlanderNeighbours.clear();
-    outlanderNeighboursNodeID.clear();
-    outlanderNeighboursPopulation.clear();
+    commanderSupport::clearNeighbourLists(*this);
 }
 
 void outlanderMastermind::sortNeighbours(const std::vector<int32_t>& reach) {
-    // A reach id that names no base is a fault of the level; leaving it out keeps every list free of holes.
-    for (int32_t id : reach)
-        if (Entity* neighbour = findObjectFromNodeID(id)) choosedBaseForActionsNeighbours.push_back(neighbour);
-    for (const Ref<Entity>& neighbour : choosedBaseForActionsNeighbours)
-        choosedBaseForActionsNeighboursPopulation.push_back(baseOf(neighbour.get())->baseCurrentPopulation);
-    for (const Ref<Entity>& neighbour : choosedBaseForActionsNeighbours) {
-        const baseManager* b = baseOf(neighbour.get());
-        switch (b->baseAlliance) {
-            case baseManager::baseSide::neutral:
-                neutralNeighbours.push_back(neighbour);
-                neutralNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                neutralNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::enemy:
-                enemyNeighbours.push_back(neighbour);
-                enemyNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                enemyNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::outlander:
-                outlanderNeighbours.push_back(neighbour);
-                outlanderNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                outlanderNeighboursNodeID.push_back(b->nodeID);
-                break;
-            case baseManager::baseSide::captured:
-                playerNeighbours.push_back(neighbour);
-                playerNeighboursPopulation.push_back(b->baseCurrentPopulation);
-                playerNeighboursNodeID.push_back(b->nodeID);
-                break;
-        }
-    }
+    commanderSupport::sortNeighbours(*this, reach);
 }
 
 // Neutral land first; then the enemy or the player as `r` falls; else reinforce the strongest own neighbour.
@@ -292,10 +237,7 @@ Entity* outlanderMastermind::getPath(Entity* _end, Entity* _start) const {
 }
 
 Entity* outlanderMastermind::findObjectFromNodeID(int32_t _nodeID) const {
-    Entity* match = nullptr;
-    for (const Ref<Entity>& base : totalBasesInTheScene)
-        if (const baseManager* b = baseOf(base.get()); b && b->nodeID == _nodeID) match = base.get();
-    return match;
+    return commanderSupport::baseWithNodeID(totalBasesInTheScene, _nodeID);
 }
 
 Vec2 outlanderMastermind::findMinInArray(const std::vector<int32_t>& _populationArray) {

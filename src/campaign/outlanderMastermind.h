@@ -14,6 +14,8 @@
 
 class outlanderMastermind : public crown::Component {
     CROWN_COMPONENT(outlanderMastermind)
+    friend struct commanderSupport;
+
 public:
     crown::TemplateRef troops;
     float checkPeriod = 4;
