@@ -19,6 +19,8 @@
 namespace crown {
 namespace {
 
+using test::ScopedEnvironment;
+
 class FakeSpawner final : public ProcessSpawner {
 public:
     struct Call {
@@ -35,28 +37,6 @@ public:
         return !failing;
     }
     bool hasProgram(std::string_view program) const override { return programs.contains(program); }
-};
-
-// Sets (or with no value, removes) an environment variable for one test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name(name) {
-        if (const char* old = std::getenv(name)) saved = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> saved;
 };
 
 TEST(OsWebAddress, OnlyHttpAndHttpsAddressesWithAHostAreAccepted) {

@@ -15,6 +15,8 @@
 namespace crown {
 namespace {
 
+using test::ScopedEnvironment;
+
 constexpr const char* defaults = R"({
   "links": {"store": "https://example.org/store", "privacyPolicy": "https://example.org/privacy"},
   "adverts": {"bannerID": "", "testModeReelAds": false, "retries": 3, "delay": 0.5}
@@ -161,39 +163,18 @@ TEST(Settings, FilesOnDiskAMissingUserFileIsNormalAFolderIsReported) {
     }
 }
 
-class SettingsEnvironment {
-public:
-    SettingsEnvironment(const char* name, std::optional<std::string> value) : name(name) {
-        if (const char* old = std::getenv(name)) saved = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~SettingsEnvironment() {
-        if (saved)
-            setenv(name, saved->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> saved;
-};
-
 TEST(Settings, TheUsersCopyLivesInTheirConfigFolder) {
-    SettingsEnvironment home("HOME", "/home/player");
+    ScopedEnvironment home("HOME", "/home/player");
     {
-        SettingsEnvironment xdg("XDG_CONFIG_HOME", "/etc/xdg-player/");
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", "/etc/xdg-player/");
         EXPECT_EQ(userSettingsPath(), "/etc/xdg-player/Crownmarch/settings.json");
     }
     {
-        SettingsEnvironment xdg("XDG_CONFIG_HOME", "relative/config");
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", "relative/config");
         EXPECT_EQ(userSettingsPath(), "/home/player/.config/Crownmarch/settings.json") << "relative values are ignored";
     }
     {
-        SettingsEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
         EXPECT_EQ(userSettingsPath(), "/home/player/.config/Crownmarch/settings.json");
     }
 }

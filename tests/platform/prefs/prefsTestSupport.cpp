@@ -29,6 +29,21 @@ std::vector<std::string> TempFolder::entries() const {
     return names;
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, std::optional<std::string> value) : name(name) {
+    if (const char* old = std::getenv(name)) saved = old;
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (saved)
+        setenv(name, saved->c_str(), 1);
+    else
+        unsetenv(name);
+}
+
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,5 +1,7 @@
 #pragma once
-// Small helpers shared by the preference store tests: a scratch folder and direct access to a store's file.
+// Small helpers shared by the tests: a scratch folder, an environment variable set for one test, and direct
+// access to a preference store's file.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@ public:
 
 private:
     std::string root;
+};
+
+// Sets (or with no value, removes) an environment variable for one test.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> saved;
 };
 
 std::string readBytes(const std::string& path);
