@@ -32,6 +32,7 @@
 #include "platform/scene/sceneLoader.h"
 
 #include "allocationCounter.h"
+#include "summaryReporter.h"
 
 namespace {
 
@@ -401,31 +402,6 @@ ColumnMemory measureColumnMemory() {
 }
 
 // ---- Summary ----------------------------------------------------------------------------------------------
-
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) kept[r.benchmark_name()] = r;
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-    const Run* find(const std::string& name) const {
-        auto it = kept.find(name);
-        return it == kept.end() ? nullptr : &it->second;
-    }
-    static double micros(const Run& r) {
-        return r.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    static double counter(const Run& r, const std::string& name) {
-        auto it = r.counters.find(name);
-        return it == r.counters.end() ? 0 : it->second.value;
-    }
-    const std::map<std::string, Run>& all() const { return kept; }
-
-private:
-    std::map<std::string, Run> kept;
-};
 
 void line(const std::string& label, double value, const char* unit, const char* target = nullptr, bool met = true) {
     if (target)

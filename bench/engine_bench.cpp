@@ -25,6 +25,7 @@
 #include "platform/scene/assets.h"
 
 #include "allocationCounter.h"
+#include "summaryReporter.h"
 
 // ---- Bench components -----------------------------------------------------------------------------------
 
@@ -336,33 +337,6 @@ EntityMemory measureEntityMemory() {
 }
 
 // ---- Summary --------------------------------------------------------------------------------------------
-
-// Shows the usual console table and keeps each run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) kept[r.benchmark_name()] = r;
-        benchmark::ConsoleReporter::ReportRuns(runs);
-    }
-
-    const Run* find(const std::string& name) const {
-        auto it = kept.find(name);
-        return it == kept.end() ? nullptr : &it->second;
-    }
-    // Real time per iteration in nanoseconds.
-    double nanos(const Run& r) const {
-        return r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-    double counter(const Run& r, const std::string& name) const {
-        auto it = r.counters.find(name);
-        return it == r.counters.end() ? 0 : it->second.value;
-    }
-
-private:
-    std::map<std::string, Run> kept;
-};
 
 // One line per figure: label, value, unit, then the target and whether it was met when there is one.
 void line(const char* label, double value, const char* unit, const char* target = nullptr, bool met = true) {
