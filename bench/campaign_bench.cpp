@@ -33,6 +33,7 @@
 
 #include "allocationCounter.h"
 #include "summaryReporter.h"
+#include "crownBuildPaths.h"
 
 namespace {
 

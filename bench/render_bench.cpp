@@ -28,6 +28,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/assets.h"
+#include "crownBuildPaths.h"
 
 namespace {
 

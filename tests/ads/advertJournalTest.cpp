@@ -8,6 +8,7 @@
 #include "game/gameComponents.h"
 #include "platform/backend/headless/headlessRunner.h"
 #include "platform/settings/settings.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

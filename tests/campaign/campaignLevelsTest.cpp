@@ -27,6 +27,7 @@
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

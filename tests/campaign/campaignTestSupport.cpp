@@ -7,6 +7,7 @@
 #include "campaign/globalTouchManager.h"
 #include "game/gameComponents.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace crown::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "game/gameComponents.h"
 #include "platform/prefs/preferenceStore.h"
 #include "platform/scene/checker.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace {
 

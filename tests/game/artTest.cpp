@@ -13,6 +13,7 @@
 #include "game/art/baseArt.h"
 #include "game/art/columnArt.h"
 #include "game/art/gameArt.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "assetNames.h"
 #include "game/sound/gameSounds.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/settings/settings.h"
+#include "crownBuildPaths.h"
 
 namespace crown::test {
 

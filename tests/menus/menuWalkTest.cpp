@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../platform/prefs/prefsTestSupport.h"
+#include "crownTestPaths.h"
 
 extern char** environ;
 

@@ -20,6 +20,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownTestPaths.h"
 
 namespace fs = std::filesystem;
 using crown::LoadIssue;

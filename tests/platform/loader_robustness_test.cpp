@@ -16,6 +16,7 @@
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace fs = std::filesystem;
 using crown::LoadIssue;

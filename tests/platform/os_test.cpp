@@ -15,6 +15,7 @@
 #include "platform/os/osServices.h"
 #include "platform/scene/assets.h"
 #include "prefs/prefsTestSupport.h"
+#include "crownTestPaths.h"
 
 namespace crown {
 namespace {

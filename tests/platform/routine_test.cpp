@@ -9,6 +9,7 @@
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scene/assets.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/backend/headless/bots.h"
 #include "platform/backend/headless/headlessRunner.h"
 #include "prefs/prefsTestSupport.h"
+#include "crownTestPaths.h"
 
 extern char** environ;
 

@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "prefs/prefsTestSupport.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "prefs/prefsTestSupport.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

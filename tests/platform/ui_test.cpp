@@ -13,6 +13,7 @@
 #include "platform/scene/sceneLoader.h"
 #include "platform/ui/uiComponents.h"
 #include "platform/ui/uiSystem.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

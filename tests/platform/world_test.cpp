@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene/assets.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

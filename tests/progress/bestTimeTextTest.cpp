@@ -17,6 +17,7 @@
 #include "progress/bestTimeText.h"
 #include "progress/winPlane.h"
 #include "progressTestSupport.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

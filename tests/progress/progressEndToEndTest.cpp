@@ -16,6 +16,7 @@
 #include "../platform/prefs/prefsTestSupport.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "progress/rankManager.h"
+#include "crownTestPaths.h"
 
 extern char** environ;
 

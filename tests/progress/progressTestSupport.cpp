@@ -7,6 +7,7 @@
 #include "menus/nowLoading.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "crownBuildPaths.h"
 
 namespace crown::test {
 namespace {

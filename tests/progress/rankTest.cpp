@@ -12,6 +12,7 @@
 #include "platform/scene/sceneLoader.h"
 #include "progress/rankManager.h"
 #include "progress/xpBarScaler.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/sceneLoader.h"
+#include "crownBuildPaths.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

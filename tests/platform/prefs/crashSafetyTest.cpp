@@ -16,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "prefsTestSupport.h"
+#include "crownTestPaths.h"
 
 extern char** environ;
 

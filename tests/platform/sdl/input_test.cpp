@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/sdlInput.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

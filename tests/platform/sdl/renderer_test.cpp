@@ -18,6 +18,7 @@
 #include "platform/render/textureLibrary.h"
 #include "platform/scene/assets.h"
 #include "platform/ui/uiComponents.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

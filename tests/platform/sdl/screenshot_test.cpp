@@ -20,6 +20,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "screenshotSupport.h"
+#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {
