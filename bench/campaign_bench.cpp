@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "allocationCounter.h"
 #include "campaign/baseManager.h"
 #include "campaign/campaignBot.h"
 #include "campaign/gameManager.h"
 #include "campaign/globalTouchManager.h"
 #include "campaign/troopMover.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
@@ -30,10 +32,7 @@
 #include "platform/random/random.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
-
-#include "allocationCounter.h"
 #include "summaryReporter.h"
-#include "crownBuildPaths.h"
 
 namespace {
 

@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "allocationCounter.h"
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
 #include "platform/core/routine.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scene/assets.h"
-
-#include "allocationCounter.h"
 #include "summaryReporter.h"
 
 // ---- Bench components -----------------------------------------------------------------------------------

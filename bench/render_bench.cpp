@@ -7,7 +7,6 @@
 // Before the benchmarks, the start-up to the first drawn frame is measured once; after them, the peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-
 #include <time.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
@@ -28,7 +28,6 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/assets.h"
-#include "crownBuildPaths.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "ads/ReklamScript.h"
 
 #include "ads/advertJournal.h"
-
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"

@@ -1,8 +1,8 @@
 #include "ads/adComponents.h"
 
-#include "ads/advertJournal.h"
 #include "ads/ReelAdsInitializer.h"
 #include "ads/ReklamScript.h"
+#include "ads/advertJournal.h"
 
 namespace crown {
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../platform/prefs/prefsTestSupport.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/backend/headless/headlessRunner.h"
 #include "platform/settings/settings.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

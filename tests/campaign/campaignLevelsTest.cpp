@@ -20,6 +20,7 @@
 #include "campaign/outlanderMastermind.h"
 #include "campaign/sceneGraph.h"
 #include "campaignTestSupport.h"
+#include "crownBuildPaths.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/preferenceStore.h"
@@ -27,7 +28,6 @@
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

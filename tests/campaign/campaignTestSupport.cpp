@@ -5,9 +5,9 @@
 
 #include "campaign/gameManager.h"
 #include "campaign/globalTouchManager.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace crown::test {
 namespace {

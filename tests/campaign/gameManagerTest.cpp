@@ -12,13 +12,13 @@
 #include "campaign/baseManager.h"
 #include "campaign/gameManager.h"
 #include "campaignTestSupport.h"
+#include "crownBuildPaths.h"
 #include "platform/backend/headless/headlessRunner.h"
 #include "platform/core/componentClass.h"
 #include "platform/prefs/preferenceStore.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "campaign/levelGoldTime.h"
 #include "campaignTestSupport.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/prefs/preferenceStore.h"
 #include "platform/scene/checker.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

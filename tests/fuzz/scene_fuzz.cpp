@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "assetNames.h"
 #include "campaign/troopMover.h"
+#include "crownBuildPaths.h"
 #include "game/art/baseArt.h"
 #include "game/art/columnArt.h"
 #include "game/art/gameArt.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

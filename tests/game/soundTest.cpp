@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assetNames.h"
-#include "game/sound/gameSounds.h"
 #include "crownBuildPaths.h"
+#include "game/sound/gameSounds.h"
 
 namespace crown {
 namespace {

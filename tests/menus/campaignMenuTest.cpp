@@ -6,6 +6,7 @@
 #include <map>
 
 #include "campaign/levelGoldTime.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "menuTestSupport.h"
 #include "menus/campaignLevelMenu.h"
@@ -16,7 +17,6 @@
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "menus/menuAdverts.h"
 #include "menus/musicPlayer.h"
@@ -10,7 +11,6 @@
 #include "platform/render/camera.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/settings/settings.h"
-#include "crownBuildPaths.h"
 
 namespace crown::test {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "crownTestPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownTestPaths.h"
 
 namespace fs = std::filesystem;
 using crown::LoadIssue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -16,7 +17,6 @@
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace fs = std::filesystem;
 using crown::LoadIssue;

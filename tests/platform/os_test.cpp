@@ -10,12 +10,12 @@
 #include <set>
 #include <thread>
 
+#include "crownTestPaths.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "platform/scene/assets.h"
 #include "prefs/prefsTestSupport.h"
-#include "crownTestPaths.h"
 
 namespace crown {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scene/assets.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

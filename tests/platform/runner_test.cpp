@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "crownTestPaths.h"
 #include "game/gameComponents.h"
 #include "platform/backend/headless/bots.h"
 #include "platform/backend/headless/headlessRunner.h"
 #include "prefs/prefsTestSupport.h"
-#include "crownTestPaths.h"
 
 extern char** environ;
 

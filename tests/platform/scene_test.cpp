@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

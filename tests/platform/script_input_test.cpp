@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
+#include "crownBuildPaths.h"
 #include "platform/backend/headless/scriptInput.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "prefs/prefsTestSupport.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

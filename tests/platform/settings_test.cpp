@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "crownBuildPaths.h"
 #include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "prefs/prefsTestSupport.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/ui/uiComponents.h"
 #include "platform/ui/uiSystem.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

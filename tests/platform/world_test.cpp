@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/assets.h"
 #include "crownBuildPaths.h"
+#include "platform/scene/assets.h"
 
 namespace crown {
 namespace {

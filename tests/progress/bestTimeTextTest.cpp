@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -17,7 +18,6 @@
 #include "progress/bestTimeText.h"
 #include "progress/winPlane.h"
 #include "progressTestSupport.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../platform/prefs/prefsTestSupport.h"
+#include "crownTestPaths.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "progress/rankManager.h"
-#include "crownTestPaths.h"
 
 extern char** environ;
 
@@ -95,8 +95,8 @@ nlohmann::json playLevel(const test::TempFolder& folder, const std::string& labe
         if (!report.contains("results")) ADD_FAILURE() << label << ": the report has no results section";
         const auto& changes = report["sceneChanges"];
         if (secondsInLevel) {
-            *secondsInLevel = changes.size() > 1 ? changes[1]["time"].get<double>()
-                                                 : report["simulatedSeconds"].get<double>();
+            *secondsInLevel =
+                changes.size() > 1 ? changes[1]["time"].get<double>() : report["simulatedSeconds"].get<double>();
         }
         if (nextScene) *nextScene = changes.size() > 1 ? changes[1]["name"].get<std::string>() : "";
         return report.value("results", nlohmann::json::object());

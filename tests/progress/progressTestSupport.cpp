@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "campaign/gameManager.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "menus/nowLoading.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
-#include "crownBuildPaths.h"
 
 namespace crown::test {
 namespace {

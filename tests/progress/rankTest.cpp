@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "campaign/gameManager.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/world.h"
 #include "platform/prefs/memoryPreferenceStore.h"
@@ -12,7 +13,6 @@
 #include "platform/scene/sceneLoader.h"
 #include "progress/rankManager.h"
 #include "progress/xpBarScaler.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

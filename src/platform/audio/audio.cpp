@@ -15,7 +15,9 @@ int SilentAudioDevice::play(const std::string& clip, float volume, bool loop) {
     return id;
 }
 
-void SilentAudioDevice::stop(int voice) { voices.erase(voice); }
+void SilentAudioDevice::stop(int voice) {
+    voices.erase(voice);
+}
 
 bool SilentAudioDevice::isPlaying(int voice) const {
     auto it = voices.find(voice);
@@ -36,7 +38,9 @@ void AudioSource::awake() {
     if (playOnAwake) play();
 }
 
-void AudioSource::onDestroy() { stop(); }
+void AudioSource::onDestroy() {
+    stop();
+}
 
 void AudioSource::play() {
     AudioDevice& device = world().audio();
@@ -49,7 +53,9 @@ void AudioSource::stop() {
     voice = 0;
 }
 
-bool AudioSource::isPlaying() const { return voice && world().audio().isPlaying(voice); }
+bool AudioSource::isPlaying() const {
+    return voice && world().audio().isPlaying(voice);
+}
 
 void AudioSource::playOneShot(const std::string& oneShotClip, float oneShotVolume) {
     world().audio().play(oneShotClip, oneShotVolume * volume, false);

@@ -13,7 +13,9 @@ void ClipLibrary::add(std::string name, Generator generator) {
     e.clip.reset();
 }
 
-bool ClipLibrary::has(std::string_view name) const { return entries.find(name) != entries.end(); }
+bool ClipLibrary::has(std::string_view name) const {
+    return entries.find(name) != entries.end();
+}
 
 const AudioClip* ClipLibrary::get(std::string_view name) {
     auto it = entries.find(name);

@@ -91,10 +91,12 @@ const ComponentClass& Registry::add() {
 }  // namespace crown
 
 // Inside a component class: its registry name and class record.
-#define CROWN_COMPONENT(T)                                                                        \
-public:                                                                                           \
-    static constexpr std::string_view className = #T;                                             \
-    const ::crown::ComponentClass& componentClass() const override { return ::crown::classOf<T>(); } \
-    static void declare(::crown::ClassBuilder<T>& b);                                             \
-                                                                                                  \
+#define CROWN_COMPONENT(T)                                           \
+public:                                                              \
+    static constexpr std::string_view className = #T;                \
+    const ::crown::ComponentClass& componentClass() const override { \
+        return ::crown::classOf<T>();                                \
+    }                                                                \
+    static void declare(::crown::ClassBuilder<T>& b);                \
+                                                                     \
 private:

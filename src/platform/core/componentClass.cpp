@@ -10,19 +10,32 @@ namespace crown {
 
 const char* fieldTypeName(FieldType type) {
     switch (type) {
-    case FieldType::Bool: return "bool";
-    case FieldType::Int: return "int";
-    case FieldType::Float: return "float";
-    case FieldType::String: return "string";
-    case FieldType::Vec2: return "vector2";
-    case FieldType::Vec3: return "vector3";
-    case FieldType::Color: return "colour";
-    case FieldType::Enum: return "enum";
-    case FieldType::Entity: return "entity reference";
-    case FieldType::Template: return "template reference";
-    case FieldType::Material: return "material";
-    case FieldType::Method: return "method binding";
-    case FieldType::List: return "list";
+        case FieldType::Bool:
+            return "bool";
+        case FieldType::Int:
+            return "int";
+        case FieldType::Float:
+            return "float";
+        case FieldType::String:
+            return "string";
+        case FieldType::Vec2:
+            return "vector2";
+        case FieldType::Vec3:
+            return "vector3";
+        case FieldType::Color:
+            return "colour";
+        case FieldType::Enum:
+            return "enum";
+        case FieldType::Entity:
+            return "entity reference";
+        case FieldType::Template:
+            return "template reference";
+        case FieldType::Material:
+            return "material";
+        case FieldType::Method:
+            return "method binding";
+        case FieldType::List:
+            return "list";
     }
     return "?";
 }
@@ -106,7 +119,9 @@ struct FreeFrame {
 
 FreeFrame* freeFrames[frameClasses] = {};
 
-size_t frameClass(size_t size) { return (size + frameStep - 1) / frameStep; }
+size_t frameClass(size_t size) {
+    return (size + frameStep - 1) / frameStep;
+}
 
 }  // namespace
 

@@ -185,8 +185,8 @@ public:
     }
 
     ClassBuilder& method(std::string name, void (T::*op)()) {
-        cls.methods.push_back({std::move(name), MethodArg::None,
-                               [op](Component* c, std::string_view) { (static_cast<T*>(c)->*op)(); }});
+        cls.methods.push_back(
+            {std::move(name), MethodArg::None, [op](Component* c, std::string_view) { (static_cast<T*>(c)->*op)(); }});
         return *this;
     }
     ClassBuilder& method(std::string name, void (T::*op)(int)) {
@@ -202,9 +202,8 @@ public:
         return *this;
     }
     ClassBuilder& method(std::string name, void (T::*op)(std::string)) {
-        cls.methods.push_back({std::move(name), MethodArg::String, [op](Component* c, std::string_view a) {
-                                   (static_cast<T*>(c)->*op)(std::string(a));
-                               }});
+        cls.methods.push_back({std::move(name), MethodArg::String,
+                               [op](Component* c, std::string_view a) { (static_cast<T*>(c)->*op)(std::string(a)); }});
         return *this;
     }
 

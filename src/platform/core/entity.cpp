@@ -61,11 +61,17 @@ void Entity::setPosition(Vec3 p) {
     localPos = parentEntity ? parentEntity->worldToLocal().transformPoint(p) : p;
 }
 
-Quat Entity::rotation() const { return parentEntity ? parentEntity->rotation() * localRot : localRot; }
+Quat Entity::rotation() const {
+    return parentEntity ? parentEntity->rotation() * localRot : localRot;
+}
 
-void Entity::setRotation(Quat q) { localRot = parentEntity ? (parentEntity->rotation().inverse() * q).normalized() : q; }
+void Entity::setRotation(Quat q) {
+    localRot = parentEntity ? (parentEntity->rotation().inverse() * q).normalized() : q;
+}
 
-Vec3 Entity::lossyScale() const { return parentEntity ? scale(parentEntity->lossyScale(), localScl) : localScl; }
+Vec3 Entity::lossyScale() const {
+    return parentEntity ? scale(parentEntity->lossyScale(), localScl) : localScl;
+}
 
 void Entity::lookAt(Vec3 worldPoint, Vec3 worldUp) {
     Vec3 dir = worldPoint - position();

@@ -66,9 +66,15 @@ struct WaitAwaiter {
 };
 
 // Seconds of game time: stands still while the global time scale is 0.
-inline WaitAwaiter waitSeconds(double seconds) { return {WaitKind::Seconds, seconds}; }
-inline WaitAwaiter nextFrame() { return {WaitKind::NextFrame, 0}; }
-inline WaitAwaiter endOfFrame() { return {WaitKind::EndOfFrame, 0}; }
+inline WaitAwaiter waitSeconds(double seconds) {
+    return {WaitKind::Seconds, seconds};
+}
+inline WaitAwaiter nextFrame() {
+    return {WaitKind::NextFrame, 0};
+}
+inline WaitAwaiter endOfFrame() {
+    return {WaitKind::EndOfFrame, 0};
+}
 
 // Identifies one run of a routine, to stop it.
 struct RoutineHandle {

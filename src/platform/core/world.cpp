@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/log/log.h"
 #include "platform/ads/simulatedAdServices.h"
 #include "platform/audio/audio.h"
 #include "platform/core/platformComponents.h"
+#include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/memoryPreferenceStore.h"
@@ -44,7 +44,9 @@ World::~World() {
     entities.clear();
 }
 
-OsServices& World::os() const { return osServices ? *osServices : defaultOsServices(); }
+OsServices& World::os() const {
+    return osServices ? *osServices : defaultOsServices();
+}
 
 void World::setCursor(std::string_view textureName, Vec2 hotSpot) {
     // A hot spot means nothing for the system pointer; dropping it keeps every reset alike.
@@ -285,7 +287,9 @@ void World::adoptColliders(Collider* c, bool add) {
 
 // ---- Components -----------------------------------------------------------------------------------------
 
-void World::registerComponent(Component* c) { (void)c; }
+void World::registerComponent(Component* c) {
+    (void)c;
+}
 
 void World::wakeComponent(Component* c) {
     c->wakeDeferred = false;
@@ -495,7 +499,8 @@ void World::compactLists() {
     listsHaveHoles = false;
     // Components destroyed on entities that live on leave their entity's list now.
     for (auto& owner : componentHoles)
-        if (owner) std::erase_if(owner->componentList, [](const std::unique_ptr<Component>& c) { return c->destroyed; });
+        if (owner)
+            std::erase_if(owner->componentList, [](const std::unique_ptr<Component>& c) { return c->destroyed; });
     componentHoles.clear();
     if (!entitiesHaveHoles) return;
     for (auto& [tag, members] : tags) std::erase_if(members, [](Entity* e) { return e->destroyedFlag; });
@@ -557,8 +562,8 @@ void World::reloadScene() {
 bool World::loadSceneNow(std::string_view name, std::string& error) {
     int index = assetStore->buildIndexOf(name);
     if (index < 0) {
-        error = "scene \"" + std::string(name) + "\" is not in the build list " + assetStore->root() +
-                "/scenes/build.json";
+        error =
+            "scene \"" + std::string(name) + "\" is not in the build list " + assetStore->root() + "/scenes/build.json";
         return false;
     }
     return instantiateSceneFile(assetStore->scenePath(name), std::string(name), index, error);

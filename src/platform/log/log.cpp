@@ -39,7 +39,9 @@ void Log::removeSink(int handle) {
                list.end());
 }
 
-void Log::clearSinks() { sinks().clear(); }
+void Log::clearSinks() {
+    sinks().clear();
+}
 
 int Log::addStdout() {
     return addSink([](std::string_view line) {
@@ -70,9 +72,13 @@ LogCapture::LogCapture() {
     handle = Log::addSink([this](std::string_view line) { lines.emplace_back(line); });
 }
 
-LogCapture::~LogCapture() { Log::removeSink(handle); }
+LogCapture::~LogCapture() {
+    Log::removeSink(handle);
+}
 
-bool LogCapture::contains(std::string_view line) const { return count(line) > 0; }
+bool LogCapture::contains(std::string_view line) const {
+    return count(line) > 0;
+}
 
 int LogCapture::count(std::string_view line) const {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));

@@ -12,11 +12,15 @@ uint64_t splitmix(uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 }  // namespace
 
-Random::Random(uint64_t seedValue) { seed(seedValue); }
+Random::Random(uint64_t seedValue) {
+    seed(seedValue);
+}
 
 void Random::seed(uint64_t seedValue) {
     uint64_t x = seedValue;

@@ -22,7 +22,9 @@ float Camera::aspect() const {
     return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
 }
 
-Mat4 Camera::viewMatrix() const { return Mat4::trs(entity().position(), entity().rotation(), Vec3::one()).inverse(); }
+Mat4 Camera::viewMatrix() const {
+    return Mat4::trs(entity().position(), entity().rotation(), Vec3::one()).inverse();
+}
 
 Mat4 Camera::projectionMatrix() const {
     Mat4 p;

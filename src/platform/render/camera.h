@@ -10,7 +10,7 @@ class Camera : public Component {
     CROWN_COMPONENT(Camera)
 public:
     bool orthographic = false;
-    float fieldOfView = 60;  // vertical, degrees
+    float fieldOfView = 60;      // vertical, degrees
     float orthographicSize = 5;  // half the view's height in world units
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;

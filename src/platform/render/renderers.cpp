@@ -52,6 +52,8 @@ void ParticleEffect::play() {
     elapsed = 0;
 }
 
-void ParticleEffect::stop() { playing = false; }
+void ParticleEffect::stop() {
+    playing = false;
+}
 
 }  // namespace crown

@@ -13,7 +13,9 @@ void TextureLibrary::add(std::string name, Generator generator) {
     e.image.reset();
 }
 
-bool TextureLibrary::has(std::string_view name) const { return entries.find(name) != entries.end(); }
+bool TextureLibrary::has(std::string_view name) const {
+    return entries.find(name) != entries.end();
+}
 
 const Image* TextureLibrary::get(std::string_view name) {
     auto it = entries.find(name);

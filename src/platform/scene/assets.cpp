@@ -10,8 +10,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/sceneLoader.h"
 #include "crownBuildPaths.h"
+#include "platform/scene/sceneLoader.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -22,8 +22,8 @@ struct LoadOptions {
 bool loadSceneFile(World& world, const std::string& path, std::vector<LoadIssue>& issues, LoadOptions options = {});
 
 // Parses a whole scene text (used by tests and the fuzzer); `fileLabel` names it in issues.
-bool loadSceneText(World& world, const std::string& text, const std::string& fileLabel,
-                   std::vector<LoadIssue>& issues, LoadOptions options = {});
+bool loadSceneText(World& world, const std::string& text, const std::string& fileLabel, std::vector<LoadIssue>& issues,
+                   LoadOptions options = {});
 
 // Instantiates a template; its root is placed at `position`/`rotation`. Null on failure.
 Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 position, Quat rotation,

@@ -6,7 +6,9 @@ namespace crown {
 
 // A float's default text form: up to seven significant digits, no trailing zeros (14.3, 2.016667, 5).
 std::string floatText(float value);
-inline std::string floatText(double value) { return floatText(static_cast<float>(value)); }
+inline std::string floatText(double value) {
+    return floatText(static_cast<float>(value));
+}
 
 // "{0:00}": at least two digits, padded with zeros (7 -> "07", 123 -> "123", -5 -> "-05").
 std::string twoDigits(int value);

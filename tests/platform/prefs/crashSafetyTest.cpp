@@ -13,10 +13,10 @@
 #include <random>
 #include <thread>
 
+#include "crownTestPaths.h"
 #include "platform/log/log.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "prefsTestSupport.h"
-#include "crownTestPaths.h"
 
 extern char** environ;
 

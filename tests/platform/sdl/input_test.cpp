@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "crownBuildPaths.h"
 #include "platform/backend/sdl/sdlInput.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
 #include "platform/core/entity.h"
@@ -18,7 +19,6 @@
 #include "platform/render/textureLibrary.h"
 #include "platform/scene/assets.h"
 #include "platform/ui/uiComponents.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

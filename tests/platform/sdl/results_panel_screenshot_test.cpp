@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
@@ -15,7 +16,6 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "screenshotSupport.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

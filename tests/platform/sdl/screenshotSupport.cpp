@@ -14,6 +14,7 @@
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
 #include <stb/stb_image.h>
+
 #include "crownTestPaths.h"
 #pragma GCC diagnostic pop
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "campaign/baseManager.h"
+#include "crownBuildPaths.h"
 #include "game/gameComponents.h"
 #include "platform/ads/houseAdServices.h"
 #include "platform/core/entity.h"
@@ -20,7 +21,6 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "screenshotSupport.h"
-#include "crownBuildPaths.h"
 
 namespace crown {
 namespace {

@@ -145,7 +145,8 @@ std::optional<std::vector<ScriptCommand>> parseInputScript(std::string_view text
         std::string message;
         if (!parseNumber(timeWord, c.time) || c.time < 0)
             // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string here.
-            message.append("\"").append(timeWord).append("\" is not a time: each line starts with game seconds (0 or more)");
+            message.append("\"").append(timeWord).append(
+                "\" is not a time: each line starts with game seconds (0 or more)");
         else if (name.empty())
             message = "a command must follow the time";
         else
