@@ -444,6 +444,48 @@ TEST_F(PhysicsTrigger, CollidersOfOneEntityDoNotTriggerEachOther) {
     EXPECT_TRUE(zoneProbe->heard.empty());
 }
 
+// The parts of one body (a rider and what it carries) overlap all the time; they are one thing and never set
+// each other off, while each of them still enters a trigger that is not theirs.
+TEST_F(PhysicsTrigger, CollidersOfOneBodyOnSeveralEntitiesDoNotTriggerEachOther) {
+    struct Case {
+        const char* name;
+        bool riderTrigger, armTrigger, shieldTrigger;
+    };
+    const Case cases[] = {
+        {"trigger on the body's entity, solids on its children", true, false, false},
+        {"trigger on one child, solids on the body and the other child", false, true, false},
+        {"every part a trigger", true, true, true},
+    };
+    float x = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 10;
+        Entity* rider = sphereAt("rider", {x, 0, 0});
+        rider->get<SphereCollider>()->isTrigger = c.riderTrigger;
+        rider->add<Rigidbody>()->isKinematic = true;
+        Entity* arm = sphereAt("arm", {x + 0.3f, 0, 0});
+        arm->get<SphereCollider>()->isTrigger = c.armTrigger;
+        Entity* shield = sphereAt("shield", {x, 0, 0.3f});
+        shield->get<SphereCollider>()->isTrigger = c.shieldTrigger;
+        arm->setParent(rider);
+        shield->setParent(arm);
+        std::vector<std::string> journal;
+        for (Entity* part : {rider, arm, shield}) part->add<PhysicsTriggerProbe>()->journal = &journal;
+
+        physicsSteps(3);
+        EXPECT_EQ(journal, std::vector<std::string>{});
+
+        // Carried over the zone, the parts do enter a trigger of someone else.
+        zoneProbe->heard.clear();
+        rider->setPosition({0, 0, 0});
+        physicsSteps(1);
+        EXPECT_EQ(zoneProbe->heard.size(), 3u);
+        for (const std::string& line : journal) EXPECT_TRUE(line.ends_with("<-zone")) << line;
+        rider->setPosition({x, 0, 0});
+        physicsSteps(1);
+    }
+}
+
 TEST_F(PhysicsTrigger, DisabledOrInactiveCollidersDoNotEnterAndReenterWhenBack) {
     mover->setPosition({0, 0, 0});
     zone->get<SphereCollider>()->setEnabled(false);

@@ -597,6 +597,79 @@ TEST_F(WorldTest, ChildWorldPositionAndRotationFollowTheParent) {
     }
 }
 
+// Turns about different axes do not commute, so these cases tell the parent-then-child order of the world
+// rotation and of the world matrix from the reverse one; turns about one axis cannot.
+TEST_F(WorldTest, ParentAndChildTurnedAboutDifferentAxesComposeParentFirst) {
+    struct Case {
+        const char* name;
+        Vec3 parentPosition, parentEuler;
+        Vec3 childLocal, childLocalEuler;
+        Vec3 grandchildLocal;
+        Vec3 childForward, childUp, grandchildPosition;
+    };
+    const Case cases[] = {
+        // The child's forward goes down first; the parent's yaw leaves down alone and takes the child's up
+        // (its own forward) to the right.
+        {"parent yawed, child pitched",
+         {1, 0, 0},
+         {0, 90, 0},
+         {0, 0, 2},
+         {90, 0, 0},
+         {0, 0, 1},
+         {0, -1, 0},
+         {1, 0, 0},
+         {3, -1, 0}},
+        {"parent rolled, child yawed",
+         {0, 2, 0},
+         {0, 0, 90},
+         {1, 0, 0},
+         {0, 90, 0},
+         {0, 0, 1},
+         {0, 1, 0},
+         {-1, 0, 0},
+         {0, 4, 0}},
+        {"parent pitched, child rolled",
+         {0, 0, 0},
+         {90, 0, 0},
+         {0, 1, 0},
+         {0, 0, 90},
+         {1, 0, 0},
+         {0, -1, 0},
+         {-1, 0, 0},
+         {0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(assets);
+        Entity* parent = w.createEntity("parent");
+        Entity* child = w.createEntity("child");
+        Entity* grandchild = w.createEntity("grandchild");
+        child->setParent(parent, false);
+        grandchild->setParent(child, false);
+        parent->setPosition(c.parentPosition);
+        parent->setEulerAngles(c.parentEuler);
+        child->setLocalPosition(c.childLocal);
+        child->setLocalEulerAngles(c.childLocalEuler);
+        grandchild->setLocalPosition(c.grandchildLocal);
+
+        expectNear(child->forward(), c.childForward);
+        expectNear(child->up(), c.childUp);
+        expectNear(grandchild->position(), c.grandchildPosition);
+        expectNear(child->localToWorld().transformPoint(c.grandchildLocal), c.grandchildPosition);
+        expectNear(grandchild->forward(), c.childForward);
+
+        // Writing world values back through the turned parents gives the same local ones.
+        grandchild->setLocalPosition({0, 0, 0});
+        grandchild->setPosition(c.grandchildPosition);
+        expectNear(grandchild->localPosition(), c.grandchildLocal);
+        const Quat childWorld = child->rotation();
+        child->setLocalRotation(Quat::identity());
+        child->setRotation(childWorld);
+        expectNear(child->localRotation() * Vec3::forward(), Quat::euler(c.childLocalEuler) * Vec3::forward());
+        expectNear(child->localRotation() * Vec3::up(), Quat::euler(c.childLocalEuler) * Vec3::up());
+    }
+}
+
 TEST_F(WorldTest, SetParentKeepsTheWorldPositionAndRotation) {
     Entity* parent = world.createEntity("parent");
     parent->setPosition({1, 0, 0});
