@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "game/gameComponents.h"
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/backend/headless/headlessFrontend.h"
 #include "platform/backend/sdl/windowRunner.h"
 #include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "platform/prefs/dataFolder.h"
+#include "platform/run/gameRunner.h"
 #include "platform/scene/assets.h"
 #include "platform/settings/settings.h"
 

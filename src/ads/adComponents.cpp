@@ -2,6 +2,7 @@
 
 #include "ads/ReelAdsInitializer.h"
 #include "ads/ReklamScript.h"
+#include "ads/advertCopy.h"
 #include "ads/advertJournal.h"
 
 namespace crown {
@@ -10,6 +11,7 @@ void registerAdComponents() {
     classOf<ReklamScript>();
     classOf<ReelAdsInitializer>();
     advertJournal::registerReport();
+    registerAdvertCopy();
 }
 
 }  // namespace crown

@@ -1,8 +1,8 @@
 #include "ads/advertJournal.h"
 
-#include "platform/backend/headless/headlessRunner.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/run/runReport.h"
 
 namespace advertJournal {
 namespace {

@@ -16,11 +16,11 @@
 #include "campaign/baseManager.h"
 #include "campaign/gameManager.h"
 #include "campaign/troopMover.h"
-#include "platform/backend/headless/bots.h"
-#include "platform/backend/headless/headlessRunner.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/run/bots.h"
+#include "platform/run/runReport.h"
 
 namespace crown {
 namespace {

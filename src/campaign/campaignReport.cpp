@@ -1,7 +1,7 @@
 #include "campaign/campaignReport.h"
 
 #include "campaign/gameManager.h"
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/run/runReport.h"
 
 namespace crown {
 namespace {

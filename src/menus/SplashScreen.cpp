@@ -1,7 +1,7 @@
 #include "menus/SplashScreen.h"
 
 #include "menus/menuAdverts.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 

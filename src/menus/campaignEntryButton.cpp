@@ -1,7 +1,7 @@
 #include "menus/campaignEntryButton.h"
 
 #include "menus/menuSupport.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/scene/checker.h"

@@ -2,7 +2,7 @@
 
 #include "menus/menuAdverts.h"
 #include "menus/menuSupport.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"

@@ -12,9 +12,9 @@
 #include "menus/menuManager.h"
 #include "menus/musicPlayer.h"
 #include "menus/musicPlayerAlwaysAlive.h"
-#include "menus/nowLoading.h"
 #include "menus/quitmenu.h"
 #include "menus/tapButton.h"
+#include "navigation/nowLoading.h"
 
 namespace crown {
 

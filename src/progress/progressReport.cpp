@@ -1,6 +1,6 @@
 #include "progress/progressReport.h"
 
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/run/runReport.h"
 #include "progress/winPlane.h"
 
 namespace crown {

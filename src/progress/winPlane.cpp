@@ -6,7 +6,7 @@
 #include <string>
 
 #include "campaign/gameManager.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"

@@ -7,7 +7,7 @@
 #include "../platform/prefs/prefsTestSupport.h"
 #include "crownBuildPaths.h"
 #include "game/gameComponents.h"
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/backend/headless/headlessFrontend.h"
 #include "platform/settings/settings.h"
 
 namespace crown {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adTestSupport.h"
+#include "ads/advertCopy.h"
 #include "platform/ads/houseAdServices.h"
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
@@ -53,6 +54,7 @@ struct HouseWorld {
     std::unique_ptr<BannerView> banner;
 
     HouseWorld() {
+        registerAdvertCopy();
         world.screen = {1280, 720};
         world.setAdServices(&ads);
         world.setInputSource(&input);

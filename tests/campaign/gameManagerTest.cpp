@@ -13,7 +13,7 @@
 #include "campaign/gameManager.h"
 #include "campaignTestSupport.h"
 #include "crownBuildPaths.h"
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/backend/headless/headlessFrontend.h"
 #include "platform/core/componentClass.h"
 #include "platform/prefs/preferenceStore.h"
 #include "platform/render/renderers.h"

@@ -10,7 +10,7 @@
 #include "game/gameComponents.h"
 #include "menuTestSupport.h"
 #include "menus/campaignLevelMenu.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/core/entity.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/prefs/preferenceStore.h"

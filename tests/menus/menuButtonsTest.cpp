@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "menuTestSupport.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/entity.h"
 #include "platform/prefs/preferenceStore.h"

@@ -7,7 +7,7 @@
 #include "menus/menuAdverts.h"
 #include "menus/musicPlayer.h"
 #include "menus/musicPlayerAlwaysAlive.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/render/camera.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/settings/settings.h"

@@ -6,7 +6,7 @@
 #include "menuTestSupport.h"
 #include "menus/levelmenu.h"
 #include "menus/musicPlayerAlwaysAlive.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/core/entity.h"
 #include "platform/render/camera.h"
 

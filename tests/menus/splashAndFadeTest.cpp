@@ -5,7 +5,7 @@
 
 #include "menuTestSupport.h"
 #include "menus/SplashScreen.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/ads/simulatedAdServices.h"
 #include "platform/core/entity.h"
 #include "platform/render/renderers.h"

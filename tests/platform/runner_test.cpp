@@ -10,8 +10,9 @@
 
 #include "crownTestPaths.h"
 #include "game/gameComponents.h"
-#include "platform/backend/headless/bots.h"
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/backend/headless/headlessFrontend.h"
+#include "platform/run/bots.h"
+#include "platform/run/gameRunner.h"
 #include "prefs/prefsTestSupport.h"
 
 extern char** environ;

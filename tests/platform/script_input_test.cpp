@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "crownBuildPaths.h"
-#include "platform/backend/headless/scriptInput.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/run/scriptInput.h"
 #include "platform/scene/assets.h"
 #include "prefs/prefsTestSupport.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../ads/adTestSupport.h"
+#include "ads/advertCopy.h"
 #include "platform/ads/houseAdServices.h"
 #include "platform/os/osServices.h"
 #include "platform/ui/systemOverlay.h"
@@ -60,6 +61,7 @@ struct HouseAdWorld {
     std::unique_ptr<InterstitialAd> interstitial;
 
     explicit HouseAdWorld(Screen screen) {
+        registerAdvertCopy();
         world.screen = screen;
         world.setAdServices(&ads);
         world.setOsServices(&os);

@@ -5,7 +5,7 @@
 #include "campaign/gameManager.h"
 #include "crownBuildPaths.h"
 #include "game/gameComponents.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 

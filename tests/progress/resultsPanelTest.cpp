@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "campaign/gameManager.h"
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"

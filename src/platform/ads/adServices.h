@@ -91,7 +91,7 @@ struct AdOverlay {
     PixelRect cardRect;  // the whole screen
     std::string cardTitle;
     std::string cardText;
-    std::string cardBadge;  // a small corner label such as "Test advert"; empty for none
+    std::string cardBadge;  // a small corner label (a test advert says so); empty for none
     Color cardColor;
     Color cardTextColor;
     PixelRect closeRect;  // a tap inside closes the card

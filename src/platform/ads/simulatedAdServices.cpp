@@ -40,6 +40,16 @@ constexpr Color textColor{1, 0.92f, 0.7f, 1};
 constexpr Color closeColor{0.85f, 0.85f, 0.85f, 1};
 constexpr Color closeTextColor{0.1f, 0.1f, 0.1f, 1};
 
+struct RegisteredCopy {
+    AdCopy copy;
+    uint64_t version = 0;  // a new registration lays the overlay out again
+};
+
+RegisteredCopy& registeredCopy() {
+    static RegisteredCopy registered;
+    return registered;
+}
+
 const char* kindName(AdKind kind) {
     switch (kind) {
         case AdKind::banner:
@@ -325,10 +335,25 @@ int SimulatedAdServices::liveInterstitialCount() const {
     return n;
 }
 
+void registerAdCopy(AdCopy copy) {
+    RegisteredCopy& registered = registeredCopy();
+    registered.copy = std::move(copy);
+    ++registered.version;
+}
+
+const AdCopy& adCopy() {
+    return registeredCopy().copy;
+}
+
 void SimulatedAdServices::layOut(int screenWidth, int screenHeight) {
     const auto top = topCard();
-    const LayoutKey key{bannerOnScreen(), top ? static_cast<int>(top->kind) : -1,
-                        top && top->kind == AdKind::video && testMode, screenWidth, screenHeight};
+    const LayoutKey key{bannerOnScreen(),
+                        top ? static_cast<int>(top->kind) : -1,
+                        top && top->kind == AdKind::video && testMode,
+                        screenWidth,
+                        screenHeight,
+                        registeredCopy().version};
+    const AdCopy& copy = adCopy();
     if (key == laidOutFor) return;
     laidOutFor = key;
     const float w = static_cast<float>(std::max(1, screenWidth));
@@ -339,7 +364,7 @@ void SimulatedAdServices::layOut(int screenWidth, int screenHeight) {
     o.bannerVisible = key.banner;
     const float bannerHeight = std::min(h, bannerHeightPoints * scale);
     o.bannerRect = {0, h - bannerHeight, w, bannerHeight};
-    o.bannerText = "Crownmarch: take every base of the realm";
+    o.bannerText = copy.bannerText;
     o.bannerColor = bannerColor;
     o.bannerTextColor = textColor;
 
@@ -347,10 +372,9 @@ void SimulatedAdServices::layOut(int screenWidth, int screenHeight) {
         o.cardVisible = true;
         o.cardKind = top->kind == AdKind::video ? AdCardKind::video : AdCardKind::interstitial;
         o.cardRect = {0, 0, w, h};
-        o.cardTitle = "Crownmarch";
-        o.cardText = o.cardKind == AdCardKind::video ? "Seventeen castle battles wait on the battle ground"
-                                                     : "Two campaigns of ten levels: can you hold them all?";
-        if (key.badge) o.cardBadge = "Test advert";
+        o.cardTitle = copy.cardTitle;
+        o.cardText = o.cardKind == AdCardKind::video ? copy.videoText : copy.interstitialText;
+        if (key.badge) o.cardBadge = copy.testBadge;
         o.cardColor = cardColor;
         o.cardTextColor = textColor;
         const float size = closeSizePoints * scale, margin = closeMarginPoints * scale;

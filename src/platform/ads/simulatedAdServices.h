@@ -15,6 +15,18 @@ namespace crown {
 
 struct SimulatedAd;
 
+// The words on the simulated strip and cards. They belong to the game, which registers them at start-up;
+// until then the strip and the cards show no text.
+struct AdCopy {
+    std::string bannerText;
+    std::string cardTitle;
+    std::string interstitialText;
+    std::string videoText;
+    std::string testBadge;  // the corner label of a video in test mode
+};
+void registerAdCopy(AdCopy copy);
+const AdCopy& adCopy();
+
 class SimulatedAdServices : public AdServices, private VideoAdService, private BannerAdService {
 public:
     ~SimulatedAdServices() override;
@@ -92,6 +104,7 @@ private:
         int card = -1;
         bool badge = false;
         int width = 0, height = 0;
+        uint64_t copyVersion = 0;
         bool operator==(const LayoutKey&) const = default;
     } laidOutFor;
 };

@@ -3,7 +3,7 @@
 // with the same options, script and bot.
 #include <string>
 
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/run/gameRunner.h"
 
 namespace crown {
 

@@ -1,4 +1,4 @@
-#include "menus/nowLoading.h"
+#include "navigation/nowLoading.h"
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"

@@ -1,4 +1,4 @@
-#include "platform/backend/headless/scriptInput.h"
+#include "platform/run/scriptInput.h"
 
 #include <algorithm>
 #include <charconv>

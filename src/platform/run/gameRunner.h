@@ -1,12 +1,11 @@
 #pragma once
-// Runs the game: the scene, input from a script or a bot, and a JSON report of how the run went. Headless runs
-// use fixed frames of 1/60 s with no window and no sound; the window backend plugs in as a RunFrontend.
+// Runs the game: the scene, input from a script or a bot, and a JSON report of how the run went. Each backend
+// plugs in as a RunFrontend: fixed headless frames, a window, or an offscreen frame for a screenshot.
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "platform/core/world.h"
+#include "platform/run/runReport.h"
 
 namespace crown {
 
@@ -59,27 +58,5 @@ public:
 // Runs to the end and returns the exit code. Messages of the runner go to stderr; the game's log is the
 // caller's to route.
 int runGame(const RunOptions& options, RunFrontend& frontend);
-int runHeadless(const RunOptions& options);
-
-// Where a report section writes its values; nested objects live as long as the writer they came from.
-class ReportWriter {
-public:
-    virtual ~ReportWriter() = default;
-    virtual void addNumber(std::string_view key, double value) = 0;
-    virtual void addInteger(std::string_view key, int64_t value) = 0;
-    virtual void addString(std::string_view key, std::string_view value) = 0;
-    virtual void addBool(std::string_view key, bool value) = 0;
-    virtual ReportWriter& addObject(std::string_view key) = 0;
-    // Appends an object to the list under `key`, starting the list when needed.
-    virtual ReportWriter& appendObject(std::string_view key) = 0;
-};
-
-// A section of the report: called once at the end of a run that loaded its scene, it fills the object under
-// its own name at the top of the report. Returns false (and registers nothing) when the name is one of the
-// report's own keys. An empty `fill` removes the section.
-bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill);
-// Called as every run starts, before its world exists: where sections forget what an earlier run of the same
-// process left in shared state. One hook per name; an empty `hook` removes it.
-void registerRunStartHook(std::string name, std::function<void()> hook);
 
 }  // namespace crown

@@ -1,4 +1,4 @@
-#include "platform/backend/headless/bots.h"
+#include "platform/run/bots.h"
 
 #include <algorithm>
 

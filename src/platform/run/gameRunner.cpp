@@ -1,4 +1,4 @@
-#include "platform/backend/headless/headlessRunner.h"
+#include "platform/run/gameRunner.h"
 
 #include <sys/resource.h>
 
@@ -15,11 +15,11 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/backend/headless/bots.h"
-#include "platform/backend/headless/scriptInput.h"
 #include "platform/os/osServices.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
+#include "platform/run/bots.h"
+#include "platform/run/scriptInput.h"
 #include "platform/scene/assets.h"
 
 namespace crown {
@@ -27,17 +27,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr float frameSeconds = 1.0f / 60;
 constexpr double framesPerSecond = 60;
 // A game that slows or stops its clock (a pause menu at time scale 0) still ends: after this many times the
 // frames the requested seconds would need, the run stops.
 constexpr double frameCapFactor = 4;
 constexpr double timeEpsilon = 1e-6;
-
-constexpr std::array<std::string_view, 11> reportKeys{
-    "finalScene", "finalSceneIndex", "simulatedSeconds", "frames",   "wallClockSeconds",
-    "endReason",  "peakMemoryMB",    "sceneChanges",     "entities", "seed",
-    "error"};
 
 class JsonReportWriter final : public ReportWriter {
 public:
@@ -79,16 +73,6 @@ private:
     std::vector<Child> children;
 };
 
-std::map<std::string, std::function<void(World&, ReportWriter&)>>& reportSections() {
-    static std::map<std::string, std::function<void(World&, ReportWriter&)>> sections;
-    return sections;
-}
-
-std::map<std::string, std::function<void()>>& runStartHooks() {
-    static std::map<std::string, std::function<void()>> hooks;
-    return hooks;
-}
-
 double peakMemoryMegabytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -112,15 +96,6 @@ public:
             script->fill(state, world);
         else if (bot)
             bot->fill(state, world);
-    }
-};
-
-class FixedFrames final : public RunFrontend {
-public:
-    bool attach(World&, std::string&) override { return true; }
-    bool beginFrame(World&, float& seconds) override {
-        seconds = frameSeconds;
-        return true;
     }
 };
 
@@ -315,27 +290,6 @@ private:
 
 int runGame(const RunOptions& options, RunFrontend& frontend) {
     return GameRun(options, frontend).run();
-}
-
-int runHeadless(const RunOptions& options) {
-    FixedFrames frames;
-    return runGame(options, frames);
-}
-
-void registerRunStartHook(std::string name, std::function<void()> hook) {
-    if (!hook)
-        runStartHooks().erase(name);
-    else
-        runStartHooks()[std::move(name)] = std::move(hook);
-}
-
-bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill) {
-    if (name.empty() || std::find(reportKeys.begin(), reportKeys.end(), name) != reportKeys.end()) return false;
-    if (!fill)
-        reportSections().erase(name);
-    else
-        reportSections()[std::move(name)] = std::move(fill);
-    return true;
 }
 
 }  // namespace crown
