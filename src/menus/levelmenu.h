@@ -15,7 +15,7 @@ public:
 
     void update() override;
 
-    // Bound to the pause panel's buttons. None resets the time scale before loading: the menus do it.
+    // Bound to the pause panel's buttons. None resets the time scale: the scene a load brings starts running.
     void home();
     void replay();
     void nextlevel();

@@ -87,6 +87,26 @@ TEST(MenuWalk, FromTheSplashIntoALevelAndBackHome) {
     EXPECT_EQ(run.out.find("is not in the build"), std::string::npos) << run.out;
 }
 
+// The pause leaves the time scale at 0; the reloaded level must not inherit it, or its clock never runs again
+// and the run ends at its frame cap.
+TEST(MenuWalk, ReplayFromThePausePanelRunsTheReloadedLevel) {
+    test::TempFolder folder;
+    ScriptedRun run = playScript(folder, R"(3.5 tap #campaign
+6.5 tap #level1
+8.0 key Escape
+8.0 tap 2 2
+8.0 tap name:ReplayButton
+)",
+                                 14);
+    ASSERT_EQ(run.exitCode, 0);
+    const auto& changes = run.report["sceneChanges"];
+    ASSERT_EQ(changes.size(), 5u) << changes.dump();
+    EXPECT_EQ(changes[4]["name"], "CampaignOne_Level_1");
+    EXPECT_NEAR(changes[4]["time"].get<double>(), 8.0, 2 * frame) << "the clock stood still during the pause";
+    EXPECT_EQ(run.report["endReason"].get<std::string>(), "timeReached");
+    EXPECT_NEAR(run.report["simulatedSeconds"].get<double>(), 14.0, 1e-3) << "the reloaded level's clock runs";
+}
+
 TEST(MenuWalk, HeadlessRunsRecordPagesAndQuittingInsteadOfAskingTheSystem) {
     test::TempFolder folder;
     ScriptedRun run = playScript(folder, R"(3.5 tap name:MenuButton_02

@@ -352,6 +352,30 @@ TEST_F(WorldTest, TimeSinceLevelLoadRestartsOnASceneLoadWhileTimeSinceStartKeeps
     EXPECT_NEAR(world.time.sinceStart(), 121.0f / 60, 1e-5f);
 }
 
+TEST_F(WorldTest, ALoadedSceneStartsRunningWhileARefusedLoadKeepsThePause) {
+    std::string error;
+    ASSERT_TRUE(world.loadSceneNow("alpha", error)) << error;
+    world.time.timeScale = 0;
+    EXPECT_FALSE(world.loadScene("nowhere"));
+    world.loadSceneFile("no/such/file.json");
+    frames(1);
+    ASSERT_TRUE(world.loadScene("broken"));
+    frames(1);
+    EXPECT_EQ(world.activeSceneName(), "alpha");
+    EXPECT_EQ(world.time.timeScale, 0) << "the paused scene goes on, still paused";
+
+    world.reloadScene();
+    frames(1);
+    EXPECT_EQ(world.time.timeScale, 1);
+    world.time.timeScale = 0;
+    ASSERT_TRUE(world.loadScene("beta"));
+    frames(1);
+    EXPECT_EQ(world.activeSceneName(), "beta");
+    EXPECT_EQ(world.time.timeScale, 1);
+    frames(30);
+    EXPECT_NEAR(world.time.timeSinceLevelLoad(), 0.5f, 1e-5f);
+}
+
 // ---- Entities -------------------------------------------------------------------------------------------
 
 TEST_F(WorldTest, FindingSeesActiveEntitiesOnly) {

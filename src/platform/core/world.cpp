@@ -602,6 +602,9 @@ bool World::instantiateSceneFile(const std::string& path, const std::string& nam
     sceneIndex = index;
     sceneFilePath = path;
     time.levelLoadTime = time.time;
+    // A pause belongs to the scene that paused, and that scene is gone: the new one starts with its clock
+    // running. Components that start paused set the scale when they are created, which comes after this.
+    time.timeScale = 1;
     changes.push_back({name, index, time.time});
     issues.clear();
     instantiateParsedScene(*this, *parsed, issues);

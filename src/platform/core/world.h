@@ -129,7 +129,7 @@ public:
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 
     // Scenes. Loads happen at the end of the frame; a name not in the build gives one log line and the
-    // current scene goes on.
+    // current scene goes on. A loaded scene starts with the time scale at 1, whatever the one before left.
     bool loadScene(std::string_view name);
     bool loadScene(int buildIndex);
     void loadSceneFile(const std::string& path);
