@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "campaign/columnLaunch.h"
 #include "campaign/gameManager.h"
 #include "campaign/globalTouchManager.h"
 #include "campaign/pathManager.h"
@@ -20,7 +21,6 @@ namespace {
 // Base names carry a number so that log lines tell bases of one side apart.
 constexpr int firstNameNumber = 1;
 constexpr int lastNameNumber = 999;
-constexpr int lastColumnNumber = 10000;
 
 struct SizeStep {
     int32_t upToCapacity;
@@ -40,9 +40,6 @@ constexpr float halfSelectedGreen = 0.5f;
 constexpr float highlightPeriodSeconds = 1.2f;
 constexpr float highlightLowestAlpha = 0.5f;
 constexpr double populationGlanceSeconds = 3.0;
-
-constexpr float groundColumnSpeed = 1;
-constexpr float aerialColumnSpeed = 2;
 
 void setShown(const Ref<Entity>& e, bool shown) {
     if (e) e->setActive(shown);
@@ -341,29 +338,10 @@ void baseManager::sendTroops() {
         return;
     }
     crown::Log::write("troops created");
-    Entity* column = world().spawn(troops, entity().position(), crown::Quat::identity());
-    // The spawn already logged why; the units stay home rather than vanish.
-    if (!column) return;
-    bool aerial = baseAppliance == baseType::aerial;
-    column->setName(std::string(aerial ? "PlayerAerialTroop_" : "PlayerGroundTroop_") +
-                    std::to_string(world().random.range(1, lastColumnNumber + 1)));
-    if (troopMover* mover = column->get<troopMover>()) {
-        Entity* destination = globalTouchManager::objectTapped.get();
-        Entity* sender = globalTouchManager::selectedBase.get();
-        mover->destination = destination;
-        mover->startPoint = sender;
-        mover->troopAlliance = troopMover::troopSide::player;
-        mover->troopPower = totalSelectedUnit;
-        if (aerial) {
-            mover->speed = aerialColumnSpeed;
-            mover->troopAppliance = troopMover::troopType::aerial;
-            mover->pathToFollow = nullptr;
-        } else {
-            mover->pathToFollow = getPath(destination, sender);
-            mover->speed = groundColumnSpeed;
-            mover->troopAppliance = troopMover::troopType::ground;
-        }
-    }
+    columnOrder order =
+        baseColumn(*this, globalTouchManager::objectTapped.get(), globalTouchManager::selectedBase.get(),
+                   troopMover::troopSide::player, totalSelectedUnit, {"PlayerGroundTroop_", "PlayerAerialTroop_"});
+    if (!launchColumn(world(), troops, entity().position(), order)) return;
     // Emptying a base on purpose earns a short window in which attackers lose half their strength.
     if (baseCurrentPopulation == totalSelectedUnit) startRoutine(activateGoodRetreat());
     baseCurrentPopulation -= totalSelectedUnit;

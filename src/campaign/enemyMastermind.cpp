@@ -3,7 +3,7 @@
 #include <string>
 
 #include "campaign/baseManager.h"
-#include "campaign/commanderSupport.h"
+#include "campaign/columnLaunch.h"
 #include "campaign/endlessManager.h"
 #include "campaign/gameManager.h"
 #include "campaign/troopMover.h"
@@ -26,20 +26,31 @@ std::vector<Ref<Entity>> enemyMastermind::totalOutlanderBase;
 
 namespace {
 
-constexpr double firstDecisionDelaySeconds = 2;
-constexpr int lastColumnNumber = 10000;
-constexpr float groundColumnSpeed = 1;
-constexpr float aerialColumnSpeed = 2;
-
-// With no neutral neighbour a draw at or above this goes for the player, one below it for the outlanders.
-constexpr float playerTargetChance = 0.4f;
+// With no neutral neighbour a draw at or above 0.4 goes for the player, one below it for the outlanders.
+constexpr commanderRules enemyRules{
+    .ownSide = baseManager::baseSide::enemy,
+    .columnSide = troopMover::troopSide::enemy,
+    .groundColumnName = "EnemyGroundTroop_",
+    .aerialColumnName = "EnemyAerialTroop_",
+    .firstDecisionDelaySeconds = 2,
+    .targetSplit = 0.4f,
+    .targetAtOrAboveSplit = baseManager::baseSide::captured,
+    .targetBelowSplit = baseManager::baseSide::outlander,
+    .lost = &gameManager::enemyLost,
+    .dutyLine = "Enemy AI reporting for duty:",
+    .sourceLabel = "Selected base for action: ",
+    .neighboursLabel = "Selected base's Neighbours Are: ",
+    .dumpsOutlanderMinimum = false,
+    .closesDump = true,
+};
+constexpr float defaultCheckPeriod = 5;
+constexpr float defaultChanceForWildSelection = 0.1f;
 
 // Shares of the source's garrison by how many times it outnumbers the destination.
 constexpr float crushingShareLow = 1.5f, crushingShareHigh = 2.5f;  // source / divisor, 4 times or more
 constexpr float strongShareLow = 1.3f, strongShareHigh = 1.5f;      // 2 or 3 times
 constexpr float evenShare = 0.75f;                                  // about even, a neutral with 0, or own base
-constexpr float riskChance = 0.3f;                                  // outnumbered: dare it this often
-constexpr float riskShare = 0.9f;
+constexpr float riskShare = 0.9f;                                   // outnumbered, and dared
 
 // Backup waves.
 constexpr int32_t manyEnemyBases = 2;
@@ -55,11 +66,6 @@ constexpr float backupLineZ = 8;
 constexpr float backupColumnSpeed = 1.2f;
 constexpr const char* endlessSceneName = "endless-01";
 
-constexpr float minimumSearchStart = 1000000;
-
-constexpr const char* waitLine = "I WANT TO WAIT ANOTHER TURN, for a better oppertunity ;)";
-constexpr const char* separatorLine = "////*******************************************************////";
-
 baseManager* baseOf(const Entity* e) {
     return e ? e->get<baseManager>() : nullptr;
 }
@@ -68,24 +74,14 @@ int32_t cut(float amount) {
     return static_cast<int32_t>(amount);
 }
 
-// The entry a search result points at; a search that found nothing (index -1) gives none.
-Entity* at(const std::vector<Ref<Entity>>& list, float index) {
-    if (index < 0 || index >= static_cast<float>(list.size())) return nullptr;
-    return list[static_cast<size_t>(index)].get();
-}
-
 std::string waveSkippedLine(long long wave) {
     return "Wave " + std::to_string(wave) + " has no power set; skipped";
 }
 
-void checkCommander(enemyMastermind& m, crown::CheckContext& ctx) {
-    if (m.troops.empty()) ctx.fail("troops", "is not set; the commander spawns its columns from it");
-    if (!(m.checkPeriod > 0))
-        ctx.fail("checkPeriod",
-                 "is " + crown::floatText(m.checkPeriod) + "; the time between decisions must be above 0");
-    if (!(m.chanceForWildSelection >= 0 && m.chanceForWildSelection <= 1))
-        ctx.fail("chanceForWildSelection",
-                 "is " + crown::floatText(m.chanceForWildSelection) + "; a chance lies between 0 and 1");
+}  // namespace
+
+void enemyMastermind::checkFields(enemyMastermind& m, crown::CheckContext& ctx) {
+    checkSharedFields(m, ctx);
     if (m.wavesPower.size() != m.wavesSendFlag.size())
         ctx.fail("wavesPower", "has " + std::to_string(m.wavesPower.size()) + " entries but wavesSendFlag has " +
                                    std::to_string(m.wavesSendFlag.size()) + "; every wave needs both");
@@ -95,7 +91,10 @@ void checkCommander(enemyMastermind& m, crown::CheckContext& ctx) {
     }
 }
 
-}  // namespace
+enemyMastermind::enemyMastermind()
+    : commanderCore(enemyRules,
+                    {&totalBasesInTheScene, &totalNeutralBase, &totalPlayerBase, &totalEnemyBase, &totalOutlanderBase},
+                    defaultCheckPeriod, defaultChanceForWildSelection) {}
 
 void enemyMastermind::declare(crown::ClassBuilder<enemyMastermind>& b) {
     b.field("troops", &enemyMastermind::troops)
@@ -114,57 +113,13 @@ void enemyMastermind::declare(crown::ClassBuilder<enemyMastermind>& b) {
         .method("attackOrder", &enemyMastermind::attackOrder)
         .method("sendWave", &enemyMastermind::sendWave)
         .method("fullDebug", &enemyMastermind::fullDebug)
-        .check(checkCommander);
-}
-
-// ---- Lifecycle ------------------------------------------------------------------------------------------
-
-void enemyMastermind::awake() {
-    std::vector<Entity*> bases = world().findAllWithTag("Base");
-    totalBasesInTheScene.assign(bases.begin(), bases.end());
-    getGameStatus();
-}
-
-void enemyMastermind::start() {
-    startRoutine(startDeciding());
-}
-
-void enemyMastermind::update() {
-    if (gameManager::GameIsFinished || !canCheckGameStatus) return;
-    canCheckGameStatus = false;
-    startRoutine(activateRecheck());
-    getGameStatus();
-    sendWave();
-    checkForPossibleMoves();
-}
-
-crown::Routine enemyMastermind::startDeciding() {
-    co_await crown::waitSeconds(firstDecisionDelaySeconds);
-    canCheckGameStatus = true;
-    minimumNeutralPopulation = minimumEnemyPopulation = minimumOutlanderPopulation = minimumPlayerPopulation = {};
-    totalNeutralBase.clear();
-    totalEnemyBase.clear();
-    totalOutlanderBase.clear();
-    totalPlayerBase.clear();
-    choosedBaseForActionsNeighbours.clear();
-    choosedBaseForActionsNeighboursPopulation.clear();
-}
-
-crown::Routine enemyMastermind::activateRecheck() {
-    co_await crown::waitSeconds(checkPeriod);
-    if (!gameManager::enemyLost) canCheckGameStatus = true;
+        .check(checkFields);
 }
 
 // ---- Status ---------------------------------------------------------------------------------------------
 
-void enemyMastermind::getGameStatus() {
-    totalNeutralBase.clear();
-    totalEnemyBase.clear();
-    totalOutlanderBase.clear();
-    totalPlayerBase.clear();
+void enemyMastermind::afterStatusRefresh() {
     totalUnitInAllBases = 0;
-    baseManager::sortBySide(totalBasesInTheScene, &totalNeutralBase, &totalPlayerBase, &totalEnemyBase,
-                            &totalOutlanderBase);
     if (!useNewWave) return;
     for (const Ref<Entity>& base : totalEnemyBase)
         if (const baseManager* b = baseOf(base.get())) totalUnitInAllBases += b->baseCurrentPopulation;
@@ -176,145 +131,29 @@ void enemyMastermind::getGameStatus() {
             totalUnitInAllBases += m->troopPower;
 }
 
-// ---- Decision -------------------------------------------------------------------------------------------
-
-void enemyMastermind::checkForPossibleMoves() {
-    if (totalEnemyBase.empty()) return;
-    choosedBaseForAction = pickSource();
-    baseManager* source = baseOf(choosedBaseForAction.get());
-    if (!source) return;
-
-    choosedBaseForActionsNeighboursNodeID = &source->nodesInReach;
-    clearNeighbourLists();
-    destinationBaseToSalute = nullptr;
-    sortNeighbours(*choosedBaseForActionsNeighboursNodeID);
-    minimumNeutralPopulation = findMinInArray(neutralNeighboursPopulation);
-    minimumEnemyPopulation = findMinInArray(enemyNeighboursPopulation);
-    minimumOutlanderPopulation = findMinInArray(outlanderNeighboursPopulation);
-    minimumPlayerPopulation = findMinInArray(playerNeighboursPopulation);
-
-    float r = world().random.value();
-    destinationBaseToSalute = pickDestination(r);
-    if (!destinationBaseToSalute) return;
-
-    int32_t amount = 0;
-    if (computeAmount(amount)) attackOrder(amount);
-}
-
-Entity* enemyMastermind::pickSource() {
-    return commanderSupport::pickSource(totalEnemyBase, chanceForWildSelection, world().random);
-}
-
-void enemyMastermind::clearNeighbourLists() {
-    commanderSupport::clearNeighbourLists(*this);
-}
-
-void enemyMastermind::sortNeighbours(const std::vector<int32_t>& reach) {
-    commanderSupport::sortNeighbours(*this, reach);
-}
-
-// Neutral land first; then the player or the outlanders as `r` falls; else reinforce the strongest own
-// neighbour. The player and outlander rules exclude each other through `r` on purpose.
-Entity* enemyMastermind::pickDestination(float r) const {
-    if (!neutralNeighbours.empty()) return at(neutralNeighbours, minimumNeutralPopulation.y);
-    if (r >= playerTargetChance && !playerNeighbours.empty()) return at(playerNeighbours, minimumPlayerPopulation.y);
-    if (r < playerTargetChance && !outlanderNeighbours.empty())
-        return at(outlanderNeighbours, minimumOutlanderPopulation.y);
-    if (!enemyNeighbours.empty()) return at(enemyNeighbours, findMaxInArray(enemyNeighboursPopulation).y);
-    return nullptr;
-}
-
-bool enemyMastermind::computeAmount(int32_t& amount) const {
-    const baseManager* source = baseOf(choosedBaseForAction.get());
-    const baseManager* destination = baseOf(destinationBaseToSalute.get());
-    if (!source || !destination) return false;
-    int32_t s = source->baseCurrentPopulation;
-    int32_t d = destination->baseCurrentPopulation;
-    if (destination->baseAlliance == baseManager::baseSide::enemy || d == 0) {
-        amount = cut(static_cast<float>(s) * evenShare);
-        return true;
-    }
-    crown::Random& random = world().random;
-    int32_t k = s / d;
-    if (k >= 4)
-        amount = cut(static_cast<float>(s) / random.range(crushingShareLow, crushingShareHigh));
-    else if (k >= 2)
-        amount = cut(static_cast<float>(s) / random.range(strongShareLow, strongShareHigh));
-    else if (k == 1)
-        amount = cut(static_cast<float>(s) * evenShare);
-    else if (random.value() < riskChance)
-        amount = cut(static_cast<float>(s) * riskShare);
-    else {
-        crown::Log::write(waitLine);
-        return false;
-    }
-    return true;
-}
-
-// ---- Dispatch -------------------------------------------------------------------------------------------
-
-void enemyMastermind::attackOrder(int32_t _attackPower) {
-    crown::Log::write("Attack at (" + crown::floatText(world().time.sinceStart()) + ") with (" +
-                      std::to_string(_attackPower) + ") Unit");
-    if (_attackPower == 0) return;
-    Entity* sourceEntity = choosedBaseForAction.get();
-    baseManager* source = baseOf(sourceEntity);
-    if (!source) return;
-    Entity* column = world().spawn(troops, sourceEntity->position(), crown::Quat::identity());
-    // The spawn already logged why; the units stay home rather than vanish.
-    if (!column) return;
-    troopMover* mover = column->get<troopMover>();
-    if (!mover) {
-        world().destroy(column);
-        return;
-    }
-    Entity* destination = destinationBaseToSalute.get();
-    mover->destination = destination;
-    mover->startPoint = sourceEntity;
-    mover->troopAlliance = troopMover::troopSide::enemy;
-    mover->troopPower = _attackPower;
-    switch (source->baseAppliance) {
-        case baseManager::baseType::ground:
-            mover->pathToFollow = getPath(destination, sourceEntity);
-            column->setName("EnemyGroundTroop_" + std::to_string(world().random.range(1, lastColumnNumber + 1)));
-            mover->speed = groundColumnSpeed;
-            mover->troopAppliance = troopMover::troopType::ground;
-            break;
-        case baseManager::baseType::aerial:
-            mover->pathToFollow = nullptr;
-            column->setName("EnemyAerialTroop_" + std::to_string(world().random.range(1, lastColumnNumber + 1)));
-            mover->speed = aerialColumnSpeed;
-            mover->troopAppliance = troopMover::troopType::aerial;
-            break;
-    }
-    source->baseCurrentPopulation -= _attackPower;
-}
-
-// ---- Lookups --------------------------------------------------------------------------------------------
-
-Entity* enemyMastermind::getPath(Entity* _end, Entity* _start) const {
-    const baseManager* source = baseOf(choosedBaseForAction.get());
-    return source ? source->getPath(_end, _start) : nullptr;
+void enemyMastermind::beforeDecision() {
+    sendWave();
 }
 
 Entity* enemyMastermind::findObjectFromNodeID(int32_t _nodeID) {
-    return commanderSupport::baseWithNodeID(totalBasesInTheScene, _nodeID);
+    return baseWithNodeID(totalBasesInTheScene, _nodeID);
 }
 
-Vec2 enemyMastermind::findMinInArray(const std::vector<int32_t>& _populationArray) {
-    Vec2 found{minimumSearchStart, -1};
-    for (size_t i = 0; i < _populationArray.size(); ++i)
-        if (static_cast<float>(_populationArray[i]) < found.x)
-            found = {static_cast<float>(_populationArray[i]), static_cast<float>(i)};
-    return found;
-}
+// ---- Decision -------------------------------------------------------------------------------------------
 
-Vec2 enemyMastermind::findMaxInArray(const std::vector<int32_t>& _populationArray) {
-    Vec2 found{0, -1};
-    for (size_t i = 0; i < _populationArray.size(); ++i)
-        if (static_cast<float>(_populationArray[i]) >= found.x)
-            found = {static_cast<float>(_populationArray[i]), static_cast<float>(i)};
-    return found;
+int32_t enemyMastermind::shareOf(int32_t s, odds o) const {
+    crown::Random& random = world().random;
+    switch (o) {
+        case odds::crushing:
+            return cut(static_cast<float>(s) / random.range(crushingShareLow, crushingShareHigh));
+        case odds::strong:
+            return cut(static_cast<float>(s) / random.range(strongShareLow, strongShareHigh));
+        case odds::even:
+            break;
+        case odds::outnumbered:
+            return cut(static_cast<float>(s) * riskShare);
+    }
+    return cut(static_cast<float>(s) * evenShare);
 }
 
 // ---- Waves ----------------------------------------------------------------------------------------------
@@ -371,21 +210,16 @@ crown::Routine enemyMastermind::createWave(int32_t waveID) {
     co_await crown::waitSeconds(backupDelaySeconds);
     if (!target) co_return;
     auto x = static_cast<float>(world().random.range(backupLineFirstX, backupLineLastX + 1));
-    Entity* column = world().spawn(troops, {x, 0, backupLineZ}, crown::Quat::identity());
+    columnOrder order{target.get(),
+                      &entity(),
+                      troopMover::troopSide::enemy,
+                      wavesPower[static_cast<size_t>(waveID)],
+                      troopMover::troopType::aerial,
+                      backupColumnSpeed,
+                      nullptr,
+                      "EnemyBackUpTroop_"};
+    Entity* column = launchColumn(world(), troops, {x, 0, backupLineZ}, order);
     if (!column) co_return;
-    troopMover* mover = column->get<troopMover>();
-    if (!mover) {
-        world().destroy(column);
-        co_return;
-    }
-    mover->destination = target;
-    mover->startPoint = &entity();
-    mover->troopAlliance = troopMover::troopSide::enemy;
-    mover->troopPower = wavesPower[static_cast<size_t>(waveID)];
-    mover->speed = backupColumnSpeed;
-    mover->troopAppliance = troopMover::troopType::aerial;
-    mover->pathToFollow = nullptr;
-    column->setName("EnemyBackUpTroop_" + std::to_string(world().random.range(1, lastColumnNumber + 1)));
     // The marker goes once its column is gone, so it must know the column.
     if (waveCircleManager* ring = marker ? marker->get<waveCircleManager>() : nullptr) ring->target = column;
 }
@@ -393,41 +227,4 @@ crown::Routine enemyMastermind::createWave(int32_t waveID) {
 crown::Routine enemyMastermind::activateWaveCooldown() {
     co_await crown::waitSeconds(waveSendCooldownDelay);
     waveSendCooldown = true;
-}
-
-// ---- Diagnostics ----------------------------------------------------------------------------------------
-
-std::string enemyMastermind::pairText(Vec2 pair) {
-    // Built by appending: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string here.
-    std::string text = "(";
-    text.append(crown::floatText(pair.x)).append(", ").append(crown::floatText(pair.y)).append(")");
-    return text;
-}
-
-// An entity as the engine writes one in text: its name and its kind, or "null" for none.
-std::string enemyMastermind::entityText(const Entity* e) {
-    return e ? e->name() + " (Entity)" : "null";
-}
-
-void enemyMastermind::fullDebug() {
-    using crown::Log;
-    Log::write(separatorLine);
-    Log::write("Enemy AI reporting for duty:");
-    Log::write("Total Bases in the scene: " + std::to_string(totalBasesInTheScene.size()));
-    Log::write("Total Neutral Bases in the scene: " + std::to_string(totalNeutralBase.size()));
-    Log::write("Total Player Bases in the scene: " + std::to_string(totalPlayerBase.size()));
-    Log::write("Total Enemy Bases in the scene: " + std::to_string(totalEnemyBase.size()));
-    Log::write("Total Outlander Bases in the scene: " + std::to_string(totalOutlanderBase.size()));
-    const Entity* source = choosedBaseForAction.get();
-    const baseManager* b = baseOf(source);
-    Log::write("Selected base for action: " + (source ? source->name() : std::string("null")) + " And it has " +
-               std::to_string(b ? b->baseCurrentPopulation : 0) + " troop in it");
-    Log::write("Selected base's Neighbours Are: ");
-    for (const Ref<Entity>& neighbour : choosedBaseForActionsNeighbours)
-        if (neighbour) Log::write(neighbour->name());
-    for (int32_t population : choosedBaseForActionsNeighboursPopulation) Log::write(std::to_string(population));
-    Log::write("Minimums Are: " + pairText(minimumNeutralPopulation) + " - " + pairText(minimumEnemyPopulation) +
-               " - " + pairText(minimumPlayerPopulation));
-    Log::write("AND THE POOR DESTINATION IS: " + entityText(destinationBaseToSalute.get()));
-    Log::write(separatorLine);
 }

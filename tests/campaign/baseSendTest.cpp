@@ -142,6 +142,20 @@ TEST_F(BaseSend, GroundSendWithoutAMatchingPathStillSendsAColumn) {
     EXPECT_FALSE(columns()[0]->get<troopMover>()->pathToFollow);
 }
 
+// A template that is not a column (broken level data) leaves nothing behind and the units at home, as the
+// commanders' sends do.
+TEST_F(BaseSend, TemplateWithoutAColumnKeepsTheUnitsHome) {
+    baseManager& b = s.base("ground");
+    b.troops = TemplateRef{"campaign/cloud"};
+    size_t before = s.world.entityCount();
+    order("ground", 10);
+    s.runFrames(1);
+    EXPECT_EQ(s.world.entityCount(), before);
+    EXPECT_EQ(b.baseCurrentPopulation, 10);
+    EXPECT_FALSE(b.goodRetreatBonus);
+    EXPECT_FALSE(b.canCreateTroops);
+}
+
 TEST_F(BaseSend, NothingSelectedLogsAndConsumesTheOrder) {
     baseManager& b = s.base("ground");
     b.baseCurrentPopulation = 1;

@@ -174,8 +174,10 @@ class ClassBuilder {
 public:
     explicit ClassBuilder(ComponentClass& c) : cls(c) {}
 
-    template <class M>
-    ClassBuilder& field(std::string name, M T::*member, std::vector<std::string> enumNames = {}) {
+    // `Owner` is T itself or a base class that keeps fields for several component classes.
+    template <class M, class Owner>
+    requires std::is_base_of_v<Owner, T> ClassBuilder& field(std::string name, M Owner::*member,
+                                                             std::vector<std::string> enumNames = {}) {
         FieldInfo info;
         info.name = std::move(name);
         info.address = [member](Component* c) -> void* { return &(static_cast<T*>(c)->*member); };
