@@ -17,6 +17,7 @@
 #include "campaign/gameManager.h"
 #include "campaign/troopMover.h"
 #include "platform/core/world.h"
+#include "platform/input/tapFinder.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/run/bots.h"
@@ -768,9 +769,9 @@ bool CampaignBot::Mind::anySelected() const {
 bool CampaignBot::Mind::hits(Vec2 screenPoint, Entity* target) const {
     Camera* camera = world.mainCamera();
     if (!camera) return false;
+    Ray ray;
     RaycastHit hit;
-    if (!world.raycast(camera->screenPointToRay(screenPoint), camera->farClipPlane, hit) || !hit.entity) return false;
-    for (Entity* e = hit.entity; e; e = e->parent())
+    for (Entity* e = crown::entityAtScreenPoint(world, screenPoint, ray, hit, camera->farClipPlane); e; e = e->parent())
         if (e == target) return true;
     return false;
 }

@@ -1,15 +1,13 @@
 #include "campaign/globalTouchManager.h"
 
-#include <limits>
 #include <string>
 
 #include "campaign/baseManager.h"
 #include "campaign/gameManager.h"
 #include "campaign/sceneGraph.h"
 #include "platform/core/world.h"
-#include "platform/input/input.h"
+#include "platform/input/tapFinder.h"
 #include "platform/log/log.h"
-#include "platform/render/camera.h"
 #include "platform/text/numberText.h"
 
 using crown::Entity;
@@ -28,7 +26,6 @@ constexpr double sendSettleSeconds = 0.02;
 constexpr crown::Vec3 ringOffset{0, 0.05f, 0.35f};
 constexpr float ringWidthFactor = 1.3f;
 constexpr float ringDepthFactor = 0.6f;
-constexpr float tapReach = std::numeric_limits<float>::infinity();
 
 baseManager* baseOf(const Entity* e) {
     return e ? e->get<baseManager>() : nullptr;
@@ -61,29 +58,11 @@ void globalTouchManager::update() {
     startRoutine(touchManager());
 }
 
-// Fingers count when they lift, so a drag that ends elsewhere does not tap; the mouse counts on the press.
-bool globalTouchManager::findTap(crown::Vec2& point) const {
-    if (!tapEnabled) return false;
-    const crown::InputState& input = world().input;
-    if (input.touchCount() > 0 && input.touch(0).phase == crown::TouchPhase::Ended) {
-        point = input.touch(0).position;
-        return true;
-    }
-    if (input.getMouseButtonDown(crown::mouseLeft)) {
-        point = input.mousePosition;
-        return true;
-    }
-    return false;
-}
-
 crown::Routine globalTouchManager::touchManager() {
-    crown::Vec2 point;
-    if (!findTap(point)) co_return;
-    crown::Camera* camera = world().mainCamera();
-    if (!camera) co_return;
-    ray = camera->screenPointToRay(point);
-    if (!world().raycast(ray, tapReach, hit) || !hit.entity) co_return;
-    Entity* tapped = hit.entity;
+    // Fingers count when they lift, so a drag that ends elsewhere does not tap; the mouse counts on the press.
+    if (!tapEnabled) co_return;
+    Entity* tapped = crown::tappedEntity(world(), ray, hit, crown::MouseTap::press);
+    if (!tapped) co_return;
     objectTapped = tapped;
 
     baseManager* target = tapped->compareTag("Base") ? baseOf(tapped) : nullptr;

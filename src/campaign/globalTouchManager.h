@@ -42,7 +42,6 @@ private:
     crown::RaycastHit hit;
     crown::Ray ray;
 
-    bool findTap(crown::Vec2& point) const;
     void placeRing(crown::Entity* base);
     void selectTappedBase(bool full);
 };

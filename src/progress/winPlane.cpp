@@ -9,8 +9,8 @@
 #include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
+#include "platform/input/tapFinder.h"
 #include "platform/log/log.h"
-#include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
 #include "platform/text/numberText.h"
@@ -397,26 +397,13 @@ crown::Routine winPlane::animateGoldBadge(Vec3 _pos, float _rot, Vec3 _scale) {
 // ---- Buttons --------------------------------------------------------------------------------------------
 
 bool winPlane::tappedThisFrame(crown::Vec2& point) const {
-    const crown::InputState& input = world().input;
-    if (input.touchCount() > 0 && input.touch(0).phase == crown::TouchPhase::Ended) {
-        point = input.touch(0).position;
-        return true;
-    }
-    if (input.getMouseButtonUp(crown::mouseLeft)) {
-        point = input.mousePosition;
-        return true;
-    }
-    return false;
+    return crown::findTap(world().input, point);
 }
 
 crown::Routine winPlane::tapManager() {
-    crown::Vec2 point;
-    if (!tappedThisFrame(point)) co_return;
-    crown::Camera* camera = world().mainCamera();
-    if (!camera) co_return;
-    ray = camera->screenPointToRay(point);
-    if (!world().raycast(ray, std::numeric_limits<float>::infinity(), hitInfo)) co_return;
-    objectHit = hitInfo.entity;
+    crown::Entity* tapped = crown::tappedEntity(world(), ray, hitInfo);
+    if (!tapped) co_return;
+    objectHit = tapped;
     enum class Action { next, reload, back };
     Action action;
     const std::string& name = objectHit->name();
