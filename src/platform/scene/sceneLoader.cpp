@@ -182,236 +182,272 @@ bool finiteDecimal(const std::string& text) {
 bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
                 const std::string& fieldLabel);
 
-bool typeError(Context& ctx, const Where& w, const std::string& fieldLabel, const FieldInfo& f, const json& v,
-               const char* expected) {
-    // Numbers are quoted as written; anything else by its kind, as a whole object or list would not fit a line.
-    std::string got = v.is_number() ? v.dump() : std::string(v.type_name());
-    ctx.issue(w, fieldLabel,
-              std::string("type mismatch: ") + fieldTypeName(f.type) + " field expects " + expected + ", got " + got);
+// One value of a file going into one field: where it goes, what the file says and where a problem is reported.
+struct FieldWrite {
+    Context& ctx;
+    const FieldInfo& f;
+    void* at;
+    const json& v;
+    Scope& scope;
+    const Where& w;
+    const std::string& label;
+
+    template <class T>
+    T& target() const {
+        return *static_cast<T*>(at);
+    }
+    // Reports a problem with this field; false, so that a writer can return it.
+    bool fail(std::string reason) const {
+        ctx.issue(w, label, std::move(reason));
+        return false;
+    }
+    bool mismatch(const char* expected) const {
+        // Numbers are quoted as written; anything else by its kind, as a whole object or list would not fit a line.
+        std::string got = v.is_number() ? v.dump() : std::string(v.type_name());
+        return fail(std::string("type mismatch: ") + fieldTypeName(f.type) + " field expects " + expected + ", got " +
+                    got);
+    }
+    // [a, b, ...] with between minCount and maxCount numbers.
+    bool readNumbers(float* out, size_t minCount, size_t maxCount, const char* shape) const {
+        std::string problem;
+        return readFloats(v, out, minCount, maxCount, shape, problem) || fail(problem);
+    }
+};
+
+bool writeBool(const FieldWrite& x) {
+    if (!x.v.is_boolean()) return x.mismatch("true or false");
+    x.target<bool>() = x.v.get<bool>();
+    return true;
+}
+
+bool writeInt(const FieldWrite& x) {
+    constexpr const char* intRangeReason = "number out of range for a 32-bit integer";
+    const json& v = x.v;
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) >= 2147483648.0) return x.fail(intRangeReason);
+        if (std::floor(d) != d) return x.mismatch("a whole number");
+        x.target<int32_t>() = static_cast<int32_t>(d);
+        return true;
+    }
+    if (!v.is_number_integer()) return x.mismatch("a whole number");
+    if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                               : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+                                  v.get<int64_t>() > std::numeric_limits<int32_t>::max()))
+        return x.fail(intRangeReason);
+    x.target<int32_t>() = static_cast<int32_t>(v.get<int64_t>());
+    return true;
+}
+
+bool writeFloat(const FieldWrite& x) {
+    switch (readFloat(x.v, x.target<float>())) {
+        case NumberRead::ok:
+            return true;
+        case NumberRead::notNumber:
+            return x.mismatch("a number");
+        case NumberRead::outOfRange:
+            return x.fail(floatRangeReason);
+    }
     return false;
+}
+
+bool writeText(const FieldWrite& x) {
+    if (!x.v.is_string()) return x.mismatch("a text");
+    x.target<std::string>() = x.v.get<std::string>();
+    return true;
+}
+
+bool writeVec2(const FieldWrite& x) {
+    float c[2];
+    if (!x.readNumbers(c, 2, 2, "[x, y]")) return false;
+    x.target<Vec2>() = {c[0], c[1]};
+    return true;
+}
+
+bool writeVec3(const FieldWrite& x) {
+    float c[3];
+    if (!x.readNumbers(c, 3, 3, "[x, y, z]")) return false;
+    x.target<Vec3>() = {c[0], c[1], c[2]};
+    return true;
+}
+
+bool writeColor(const FieldWrite& x) {
+    float c[4] = {0, 0, 0, 1};
+    if (!x.readNumbers(c, 3, 4, "[r, g, b, a]")) return false;
+    x.target<Color>() = {c[0], c[1], c[2], c[3]};
+    return true;
+}
+
+// An enum is written by name or by its number.
+bool writeEnum(const FieldWrite& x) {
+    const json& v = x.v;
+    const std::vector<std::string>& enumNames = x.f.enumNames;
+    int value = -1;
+    if (v.is_string()) {
+        value = x.f.enumValue(v.get<std::string>());
+    } else if (v.is_number_unsigned()) {
+        uint64_t n = v.get<uint64_t>();
+        if (n < enumNames.size()) value = static_cast<int>(n);
+    } else if (v.is_number_integer()) {
+        int64_t n = v.get<int64_t>();
+        if (n >= 0 && static_cast<uint64_t>(n) < enumNames.size()) value = static_cast<int>(n);
+    } else {
+        return x.mismatch("a name");
+    }
+    if (value < 0) {
+        std::string names;
+        for (auto& n : enumNames) names += (names.empty() ? "" : ", ") + n;
+        return x.fail("unknown value " + v.dump(-1, ' ', false, json::error_handler_t::replace) + " (one of: " + names +
+                      ")");
+    }
+    x.target<int32_t>() = value;
+    return true;
+}
+
+bool writeEntity(const FieldWrite& x) {
+    auto& ref = x.target<Ref<Entity>>();
+    if (x.v.is_null()) {
+        ref.reset();
+        return true;
+    }
+    if (!x.v.is_string()) return x.mismatch("an entity id or null");
+    Entity* target = x.scope.resolve(x.v.get<std::string>());
+    if (!target) return x.fail("dangling reference: no entity with id \"" + x.v.get<std::string>() + "\"");
+    ref = target;
+    return true;
+}
+
+bool writeTemplate(const FieldWrite& x) {
+    auto& ref = x.target<TemplateRef>();
+    if (x.v.is_null()) {
+        ref = {};
+        return true;
+    }
+    if (!x.v.is_string()) return x.mismatch("a template name or null");
+    std::string name = x.v.get<std::string>();
+    // A template that names itself (directly or not) is reported where it is spawned, not followed here.
+    const std::vector<std::string>& stack = x.ctx.templateStack;
+    bool inCycle = std::find(stack.begin(), stack.end(), name) != stack.end();
+    if (!inCycle) {
+        std::vector<LoadIssue> found;
+        if (!x.ctx.world.assets().findTemplate(name, &found))
+            return x.fail("dangling reference: template \"" + name + "\" is missing or broken");
+    }
+    ref.name = name;
+    ref.asset = nullptr;
+    return true;
+}
+
+// A material is a library material's name or a material written out in place.
+bool writeMaterial(const FieldWrite& x) {
+    auto& m = x.target<Material>();
+    if (x.v.is_string()) {
+        const Material* lib = x.ctx.world.assets().material(x.v.get<std::string>());
+        if (!lib) return x.fail("dangling reference: no material \"" + x.v.get<std::string>() + "\"");
+        m = *lib;
+        return true;
+    }
+    Material out;
+    std::string reason;
+    if (!parseMaterialJson(x.v, out, reason)) return x.fail(reason);
+    m = std::move(out);
+    return true;
+}
+
+// The keys of a method binding: known ones only, each a text.
+bool bindingKeysFit(const FieldWrite& x) {
+    for (auto& [key, value] : x.v.items()) {
+        if (key != "target" && key != "component" && key != "method" && key != "argument")
+            return x.fail("unknown key \"" + key + "\" in a method binding");
+        if (!value.is_string()) return x.fail("method binding " + key + " must be a text");
+    }
+    if (!x.v.contains("target") || !x.v.contains("method"))
+        return x.fail("a method binding needs a target and a method");
+    return true;
+}
+
+// The first component of `target` with the operation is the one a click calls.
+const MethodInfo* boundOperation(const Entity& target, const MethodBinding& binding) {
+    for (auto& c : target.components()) {
+        const ComponentClass& cls = c->componentClass();
+        if (!binding.component.empty() && cls.name != binding.component) continue;
+        if (const MethodInfo* found = cls.method(binding.method)) return found;
+    }
+    return nullptr;
+}
+
+bool writeMethod(const FieldWrite& x) {
+    const json& v = x.v;
+    auto& b = x.target<MethodBinding>();
+    if (v.is_null()) {
+        b = {};
+        return true;
+    }
+    if (!v.is_object()) return x.mismatch("{target, component, method}");
+    if (!bindingKeysFit(x)) return false;
+    const std::string& targetId = v["target"].get_ref<const std::string&>();
+    Entity* target = x.scope.resolve(targetId);
+    if (!target) return x.fail("dangling reference: no entity with id \"" + targetId + "\"");
+    MethodBinding out;
+    out.target = target;
+    out.method = v["method"].get<std::string>();
+    if (v.contains("component")) out.component = v["component"].get<std::string>();
+    if (v.contains("argument")) out.argument = v["argument"].get<std::string>();
+    const MethodInfo* found = boundOperation(*target, out);
+    if (!found)
+        return x.fail("dangling reference: entity \"" + targetId + "\" has no operation " +
+                      (out.component.empty() ? "" : out.component + ".") + out.method);
+    // An empty argument is allowed: a widget's value-changed binding passes the widget's own value.
+    if (!out.argument.empty() && ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
+                                  (found->arg == MethodArg::Float && !finiteDecimal(out.argument))))
+        return x.fail("operation " + out.method + " takes " +
+                      (found->arg == MethodArg::Int ? "a whole number" : "a number") + ", the argument is \"" +
+                      out.argument + "\"");
+    b = std::move(out);
+    return true;
+}
+
+// Every entry is written and reported, so that one bad entry does not hide the next.
+bool writeList(const FieldWrite& x) {
+    if (!x.v.is_array()) return x.mismatch("a list");
+    x.f.list.resize(x.at, x.v.size());
+    bool ok = true;
+    for (size_t i = 0; i < x.v.size(); ++i)
+        ok &= applyValue(x.ctx, *x.f.element, x.f.list.at(x.at, i), x.v[i], x.scope, x.w,
+                         x.label + "[" + std::to_string(i) + "]");
+    return ok;
 }
 
 bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
                 const std::string& label) {
+    const FieldWrite x{ctx, f, at, v, scope, w, label};
     switch (f.type) {
         case FieldType::Bool:
-            if (!v.is_boolean()) return typeError(ctx, w, label, f, v, "true or false");
-            *static_cast<bool*>(at) = v.get<bool>();
-            return true;
-        case FieldType::Int: {
-            constexpr const char* intRangeReason = "number out of range for a 32-bit integer";
-            if (v.is_number_float()) {
-                double d = v.get<double>();
-                if (!std::isfinite(d) || std::fabs(d) >= 2147483648.0) {
-                    ctx.issue(w, label, intRangeReason);
-                    return false;
-                }
-                if (std::floor(d) != d) return typeError(ctx, w, label, f, v, "a whole number");
-                *static_cast<int32_t*>(at) = static_cast<int32_t>(d);
-                return true;
-            }
-            if (!v.is_number_integer()) return typeError(ctx, w, label, f, v, "a whole number");
-            if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
-                                       : (v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-                                          v.get<int64_t>() > std::numeric_limits<int32_t>::max())) {
-                ctx.issue(w, label, intRangeReason);
-                return false;
-            }
-            *static_cast<int32_t*>(at) = static_cast<int32_t>(v.get<int64_t>());
-            return true;
-        }
+            return writeBool(x);
+        case FieldType::Int:
+            return writeInt(x);
         case FieldType::Float:
-            switch (readFloat(v, *static_cast<float*>(at))) {
-                case NumberRead::ok:
-                    return true;
-                case NumberRead::notNumber:
-                    return typeError(ctx, w, label, f, v, "a number");
-                case NumberRead::outOfRange:
-                    ctx.issue(w, label, floatRangeReason);
-                    return false;
-            }
-            return false;
+            return writeFloat(x);
         case FieldType::String:
-            if (!v.is_string()) return typeError(ctx, w, label, f, v, "a text");
-            *static_cast<std::string*>(at) = v.get<std::string>();
-            return true;
-        case FieldType::Vec2: {
-            float c[2];
-            std::string problem;
-            if (!readFloats(v, c, 2, 2, "[x, y]", problem)) {
-                ctx.issue(w, label, problem);
-                return false;
-            }
-            *static_cast<Vec2*>(at) = {c[0], c[1]};
-            return true;
-        }
-        case FieldType::Vec3: {
-            Vec3 out;
-            std::string problem;
-            if (!readVec3(v, out, "[x, y, z]", problem)) {
-                ctx.issue(w, label, problem);
-                return false;
-            }
-            *static_cast<Vec3*>(at) = out;
-            return true;
-        }
-        case FieldType::Color: {
-            float c[4] = {0, 0, 0, 1};
-            std::string problem;
-            if (!readFloats(v, c, 3, 4, "[r, g, b, a]", problem)) {
-                ctx.issue(w, label, problem);
-                return false;
-            }
-            *static_cast<Color*>(at) = {c[0], c[1], c[2], c[3]};
-            return true;
-        }
-        case FieldType::Enum: {
-            int value = -1;
-            if (v.is_string()) {
-                value = f.enumValue(v.get<std::string>());
-            } else if (v.is_number_unsigned()) {
-                uint64_t n = v.get<uint64_t>();
-                if (n < f.enumNames.size()) value = static_cast<int>(n);
-            } else if (v.is_number_integer()) {
-                int64_t n = v.get<int64_t>();
-                if (n >= 0 && static_cast<uint64_t>(n) < f.enumNames.size()) value = static_cast<int>(n);
-            } else {
-                return typeError(ctx, w, label, f, v, "a name");
-            }
-            if (value < 0) {
-                std::string names;
-                for (auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
-                ctx.issue(w, label,
-                          "unknown value " + v.dump(-1, ' ', false, json::error_handler_t::replace) +
-                              " (one of: " + names + ")");
-                return false;
-            }
-            *static_cast<int32_t*>(at) = value;
-            return true;
-        }
-        case FieldType::Entity: {
-            auto& ref = *static_cast<Ref<Entity>*>(at);
-            if (v.is_null()) {
-                ref.reset();
-                return true;
-            }
-            if (!v.is_string()) return typeError(ctx, w, label, f, v, "an entity id or null");
-            Entity* target = scope.resolve(v.get<std::string>());
-            if (!target) {
-                ctx.issue(w, label, "dangling reference: no entity with id \"" + v.get<std::string>() + "\"");
-                return false;
-            }
-            ref = target;
-            return true;
-        }
-        case FieldType::Template: {
-            auto& ref = *static_cast<TemplateRef*>(at);
-            if (v.is_null()) {
-                ref = {};
-                return true;
-            }
-            if (!v.is_string()) return typeError(ctx, w, label, f, v, "a template name or null");
-            std::string name = v.get<std::string>();
-            // A template that names itself (directly or not) is reported where it is spawned, not followed here.
-            bool inCycle =
-                std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end();
-            if (!inCycle) {
-                std::vector<LoadIssue> found;
-                if (!ctx.world.assets().findTemplate(name, &found)) {
-                    ctx.issue(w, label, "dangling reference: template \"" + name + "\" is missing or broken");
-                    return false;
-                }
-            }
-            ref.name = name;
-            ref.asset = nullptr;
-            return true;
-        }
-        case FieldType::Material: {
-            auto& m = *static_cast<Material*>(at);
-            if (v.is_string()) {
-                const Material* lib = ctx.world.assets().material(v.get<std::string>());
-                if (!lib) {
-                    ctx.issue(w, label, "dangling reference: no material \"" + v.get<std::string>() + "\"");
-                    return false;
-                }
-                m = *lib;
-                return true;
-            }
-            Material out;
-            std::string reason;
-            if (!parseMaterialJson(v, out, reason)) {
-                ctx.issue(w, label, reason);
-                return false;
-            }
-            m = std::move(out);
-            return true;
-        }
-        case FieldType::Method: {
-            auto& b = *static_cast<MethodBinding*>(at);
-            if (v.is_null()) {
-                b = {};
-                return true;
-            }
-            if (!v.is_object()) return typeError(ctx, w, label, f, v, "{target, component, method}");
-            MethodBinding out;
-            for (auto& [key, value] : v.items()) {
-                if (key != "target" && key != "component" && key != "method" && key != "argument") {
-                    ctx.issue(w, label, "unknown key \"" + key + "\" in a method binding");
-                    return false;
-                }
-                if (!value.is_string()) {
-                    ctx.issue(w, label, "method binding " + key + " must be a text");
-                    return false;
-                }
-            }
-            if (!v.contains("target") || !v.contains("method")) {
-                ctx.issue(w, label, "a method binding needs a target and a method");
-                return false;
-            }
-            const std::string& targetId = v["target"].get_ref<const std::string&>();
-            Entity* target = scope.resolve(targetId);
-            if (!target) {
-                ctx.issue(w, label, "dangling reference: no entity with id \"" + targetId + "\"");
-                return false;
-            }
-            out.target = target;
-            out.method = v["method"].get<std::string>();
-            if (v.contains("component")) out.component = v["component"].get<std::string>();
-            if (v.contains("argument")) out.argument = v["argument"].get<std::string>();
-            // The first component with the operation is the one a click calls.
-            const MethodInfo* found = nullptr;
-            for (auto& c : target->components()) {
-                const ComponentClass& cls = c->componentClass();
-                if (!out.component.empty() && cls.name != out.component) continue;
-                if ((found = cls.method(out.method))) break;
-            }
-            if (!found) {
-                ctx.issue(w, label,
-                          "dangling reference: entity \"" + targetId + "\" has no operation " +
-                              (out.component.empty() ? "" : out.component + ".") + out.method);
-                return false;
-            }
-            // An empty argument is allowed: a widget's value-changed binding passes the widget's own value.
-            if (!out.argument.empty() && ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
-                                          (found->arg == MethodArg::Float && !finiteDecimal(out.argument)))) {
-                ctx.issue(w, label,
-                          "operation " + out.method + " takes " +
-                              (found->arg == MethodArg::Int ? "a whole number" : "a number") + ", the argument is \"" +
-                              out.argument + "\"");
-                return false;
-            }
-            b = std::move(out);
-            return true;
-        }
-        case FieldType::List: {
-            if (!v.is_array()) return typeError(ctx, w, label, f, v, "a list");
-            f.list.resize(at, v.size());
-            bool ok = true;
-            for (size_t i = 0; i < v.size(); ++i)
-                ok &= applyValue(ctx, *f.element, f.list.at(at, i), v[i], scope, w,
-                                 label + "[" + std::to_string(i) + "]");
-            return ok;
-        }
+            return writeText(x);
+        case FieldType::Vec2:
+            return writeVec2(x);
+        case FieldType::Vec3:
+            return writeVec3(x);
+        case FieldType::Color:
+            return writeColor(x);
+        case FieldType::Enum:
+            return writeEnum(x);
+        case FieldType::Entity:
+            return writeEntity(x);
+        case FieldType::Template:
+            return writeTemplate(x);
+        case FieldType::Material:
+            return writeMaterial(x);
+        case FieldType::Method:
+            return writeMethod(x);
+        case FieldType::List:
+            return writeList(x);
     }
     return false;
 }
