@@ -21,19 +21,18 @@ void levelmenu::update() {
     if (pausemenu) pausemenu->setActive(true);
 }
 
+// Each button's advert goes with a load that goes ahead: the load happens at the end of the frame, so the advert
+// still comes first, and a refused load leaves the paused level with its adverts as they were.
 void levelmenu::home() {
-    menuAdverts::BannerGoster();
-    nowLoading::loadOrCallOff(world(), "menu");
+    if (nowLoading::loadOrCallOff(world(), "menu")) menuAdverts::BannerGoster();
 }
 
 void levelmenu::replay() {
-    menuAdverts::ShowReelAd();
-    nowLoading::loadOrCallOff(world(), world().activeSceneIndex());
+    if (nowLoading::loadOrCallOff(world(), world().activeSceneIndex())) menuAdverts::ShowReelAd();
 }
 
 void levelmenu::nextlevel() {
-    menuAdverts::BannerGoster();
-    nowLoading::loadOrCallOff(world(), "levelselect");
+    if (nowLoading::loadOrCallOff(world(), "levelselect")) menuAdverts::BannerGoster();
 }
 
 void levelmenu::gameContinue() {

@@ -125,13 +125,16 @@ TEST_P(MenuOpening, SwitchesTimeAndSoundBackOnAndKeepsTheScreenAwake) {
 INSTANTIATE_TEST_SUITE_P(Menus, MenuOpening, ::testing::Values("menu", "onoffselect", "quit"));
 
 TEST(MenuModeSelection, TheDuelButtonShowsAnAdvertAndHidesTheBannerBeforeItsLoad) {
-    MenuWorld m;
+    const test::AssetsWithLaterScenes assets;
+    MenuWorld m(assets.root);
     m.loadScene("onoffselect");
     m.runFrames(2);
     tapButton(m, "MenuButton_01");
     ASSERT_EQ(m.adverts.size(), 2u);
     EXPECT_EQ(m.adverts[0].operation, "ShowReelAd");
     EXPECT_EQ(m.adverts[1].operation, "BannerGizle");
+    ASSERT_TRUE(m.runUntilSceneChange(2.5));
+    EXPECT_EQ(m.sceneName(), "Start Menu");
 }
 
 // Scenes of later issues: their buttons get the engine's one log line and the menu goes on working.
@@ -155,6 +158,7 @@ TEST_P(MenuMissingScene, GetsOneLogLineAndTheMenuGoesOn) {
     EXPECT_EQ(m.log.count(line), 1);
     EXPECT_EQ(m.sceneName(), "onoffselect");
     EXPECT_EQ(m.world.sceneChanges().size(), 1u);
+    EXPECT_TRUE(m.adverts.empty()) << "a refused load leaves the adverts as they were";
     m.runFrames(1);
     EXPECT_EQ(button.localScale(), authored) << "the button comes back up";
     Entity& fade = m.entityById("fade");

@@ -1,5 +1,10 @@
 #include "menuTestSupport.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "crownBuildPaths.h"
@@ -54,7 +59,30 @@ void MenuInput::fill(InputState& state, World&) {
     }
 }
 
-MenuWorld::MenuWorld() : assets(CROWN_SOURCE_ASSETS), world(assets) {
+AssetsWithLaterScenes::AssetsWithLaterScenes() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "crown-menu-assets-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder under " + pattern);
+    root = pattern + "/assets";
+    std::filesystem::copy(CROWN_SOURCE_ASSETS, root, std::filesystem::copy_options::recursive);
+    const std::string buildPath = root + "/scenes/build.json";
+    std::ifstream in(buildPath);
+    auto build = nlohmann::json::parse(in);
+    for (const char* scene : {"levelselect", "Start Menu"}) {
+        build["scenes"].push_back(scene);
+        std::ofstream(root + "/scenes/" + scene + ".json")
+            << R"({"entities": [{"name": ")" << scene << R"( marker"}]})";
+    }
+    std::ofstream(buildPath) << build.dump(2);
+}
+
+AssetsWithLaterScenes::~AssetsWithLaterScenes() {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(root).parent_path(), ignored);
+}
+
+MenuWorld::MenuWorld() : MenuWorld(CROWN_SOURCE_ASSETS) {}
+
+MenuWorld::MenuWorld(const std::string& assetsRoot) : assets(assetsRoot), world(assets) {
     registerGameComponents();
     nowLoading::canFade = false;
     musicPlayerAlwaysAlive::initFirstInstance = false;

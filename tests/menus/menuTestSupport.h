@@ -44,9 +44,23 @@ struct AdvertCall {
     double time;
 };
 
+// A copy of the repository's assets with the level selection ("levelselect") and the duel's start menu
+// ("Start Menu") in the build, each a scene of one marker entity; removed with the object.
+class AssetsWithLaterScenes {
+public:
+    AssetsWithLaterScenes();
+    ~AssetsWithLaterScenes();
+    AssetsWithLaterScenes(const AssetsWithLaterScenes&) = delete;
+    AssetsWithLaterScenes& operator=(const AssetsWithLaterScenes&) = delete;
+
+    std::string root;
+};
+
 class MenuWorld {
 public:
     MenuWorld();
+    // On another assets folder, such as a copy of the repository's with scenes added.
+    explicit MenuWorld(const std::string& assetsRoot);
     ~MenuWorld();
 
     // Loads a scene of the build now; fails the test when it cannot.

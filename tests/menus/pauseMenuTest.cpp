@@ -80,7 +80,7 @@ TEST_F(MenuPause, ReplayShowsAnAdvertAndReloadsTheLevelByItsBuildIndex) {
 
 TEST_F(MenuPause, TheLevelSelectionIsNotInTheBuildYetSoTheLevelStaysPaused) {
     tapButton("LevelsButton");
-    EXPECT_EQ(m.callsOf("BannerGoster"), 1);
+    EXPECT_EQ(m.callsOf("BannerGoster"), 0) << "a refused load leaves the adverts as they were";
     EXPECT_EQ(m.log.count(std::string("Scene \"levelselect\" is not in the build; staying in \"") + level + "\""), 1);
     m.runFrames(10);
     EXPECT_EQ(m.sceneName(), level);
