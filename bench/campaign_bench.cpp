@@ -412,8 +412,8 @@ void line(const std::string& label, double value, const char* unit, const char* 
 }
 
 void printSummary(const SummaryReporter& rep, const ColumnMemory& memory) {
-    std::printf(
-        "\n---- campaign figures (real time, one core) ------------------------------------------------------\n");
+    std::printf("\n---- campaign figures (real time, one core, %s) ------------------------------------\n",
+                rep.shownLabel().c_str());
 #ifndef NDEBUG
     std::printf("  (a build with assertions, probably the sanitizer build: the targets are for the release build)\n");
 #endif
@@ -514,7 +514,7 @@ int main(int argc, char** argv) {
                                                    : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ColumnMemory memory = measureColumnMemory();
-    printSummary(reporter, memory);
+    reporter.printSummaries([&] { printSummary(reporter, memory); });
     benchmark::Shutdown();
     return 0;
 }

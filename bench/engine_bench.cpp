@@ -347,7 +347,8 @@ void line(const char* label, double value, const char* unit, const char* target 
 
 void printSummary(const SummaryReporter& rep, const EntityMemory& mem) {
     const double batchEntities = probesPerBatch * entitiesPerProbe;
-    std::printf("\n---- engine figures (real time, one core) ----------------------------------------------------\n");
+    std::printf("\n---- engine figures (real time, one core, %s) ----------------------------------\n",
+                rep.shownLabel().c_str());
     if (auto* r = rep.find("frameTenThousandTickers")) {
         double us = rep.nanos(*r) / 1e3;
         double allocs = rep.counter(*r, "allocsPerFrame");
@@ -403,7 +404,7 @@ int main(int argc, char** argv) {
                                                    : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     EntityMemory memory = measureEntityMemory();
-    printSummary(reporter, memory);
+    reporter.printSummaries([&] { printSummary(reporter, memory); });
     benchmark::Shutdown();
     return 0;
 }
