@@ -1,7 +1,8 @@
 #pragma once
 // The interface system: lays out the canvases, sends pointer events to the widgets, keeps the focused input
 // field and the open dropdown list, tells the game whether the pointer is over the interface, and flattens the
-// interface into the draw list the window renders.
+// interface into the draw list the window renders. Each of those is a part of its own (UiLayout,
+// UiPointerRouter, UiFocusState, UiDrawListBuilder); this is the one face the engine and the widgets use.
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -73,6 +74,8 @@ public:
 private:
     World& world;
     std::unique_ptr<State> state;
+
+    void applyTyping();
 };
 
 }  // namespace crown
