@@ -51,6 +51,29 @@ std::optional<uint64_t> seedWhere(const std::function<bool(Random&)>& draws, uin
     return std::nullopt;
 }
 
+uint64_t seedWithR(Split split) {
+    auto seed = seedWhere([&](Random& probe) {
+        probe.value();
+        return split.holds(probe.value());
+    });
+    EXPECT_TRUE(seed.has_value());
+    return seed.value_or(1);
+}
+
+std::vector<std::string> sourceAndNeighbours(const std::string& side, const std::vector<Neighbour>& neighbours,
+                                             int sourcePopulation) {
+    std::vector<std::string> entities;
+    std::vector<int> reach;
+    int node = 2;
+    for (const Neighbour& n : neighbours) {
+        reach.push_back(node);
+        entities.push_back(fixedBase(n.id, n.side, node, n.population, {}, {}, {static_cast<float>(node), 0, 3}));
+        ++node;
+    }
+    entities.insert(entities.begin(), fixedBase("src", side, 1, sourcePopulation, reach));
+    return entities;
+}
+
 std::vector<std::string> linesStartingWith(const LogCapture& log, const std::string& prefix) {
     std::vector<std::string> found;
     for (const std::string& line : log.lines)

@@ -14,88 +14,33 @@
 namespace crown {
 namespace {
 
+using test::anyR;
 using test::attackLine;
 using test::CampaignScene;
 using test::commanderEntity;
+using test::DestinationCase;
 using test::fixedBase;
 using test::linesStartingWith;
 using test::numberAfter;
 using test::pathEntity;
 using test::sceneOf;
 using test::seedWhere;
+using test::seedWithR;
+using test::Split;
 
 constexpr const char* waitLine = "I WANT TO WAIT ANOTHER TURN, for a better oppertunity ;)";
 
-// The values of r a case needs: from <= r < below.
-struct Split {
-    float from;
-    float below;
-    bool holds(float r) const { return r >= from && r < below; }
-};
-constexpr Split anyR{0, 2};
 constexpr Split playerR{0.4f, 2};
 constexpr Split outlanderR{0, 0.4f};
 constexpr Split aboutHalfR{0.45f, 0.55f};
 constexpr Split justAboveSplitR{0.4f, 0.43f};
 constexpr Split justBelowSplitR{0.37f, 0.4f};
 
-// With the wild pick off the enemy draws u, then r, then what the amount needs.
-uint64_t seedWithR(Split split) {
-    auto seed = seedWhere([&](Random& probe) {
-        probe.value();
-        return split.holds(probe.value());
-    });
-    EXPECT_TRUE(seed.has_value());
-    return seed.value_or(1);
-}
-
-// A level with the enemy commander; its decisions are called directly and no frame runs.
-struct EnemyLevel {
+struct EnemyLevel : test::CommanderLevel<enemyMastermind> {
     explicit EnemyLevel(std::vector<std::string> entities, float chanceForWildSelection = 0,
-                        const std::string& moreFields = "") {
-        gameManager::enemyLost = false;
-        entities.push_back(commanderEntity("ai", "enemyMastermind",
-                                           R"("troops": "campaign/troops", "chanceForWildSelection": )" +
-                                               std::to_string(chanceForWildSelection) + moreFields));
-        s.load(sceneOf(entities));
-    }
-
-    enemyMastermind& commander() { return *s.entity("ai").get<enemyMastermind>(); }
-    void decide(uint64_t seed) {
-        s.world.random.seed(seed);
-        commander().getGameStatus();
-        commander().checkForPossibleMoves();
-    }
-    std::vector<Entity*> columns() const { return s.world.findAllWithTag("Troop"); }
-
-    CampaignScene s;
-};
-
-struct Neighbour {
-    const char* id;
-    const char* side;
-    int population;
-};
-
-// An enemy source "src" (node 1) whose reach lists the neighbours as nodes 2, 3, ... in order.
-std::vector<std::string> sourceAndNeighbours(const std::vector<Neighbour>& neighbours, int sourcePopulation = 10) {
-    std::vector<std::string> entities;
-    std::vector<int> reach;
-    int node = 2;
-    for (const Neighbour& n : neighbours) {
-        reach.push_back(node);
-        entities.push_back(fixedBase(n.id, n.side, node, n.population, {}, {}, {static_cast<float>(node), 0, 3}));
-        ++node;
-    }
-    entities.insert(entities.begin(), fixedBase("src", "enemy", 1, sourcePopulation, reach));
-    return entities;
-}
-
-struct DestinationCase {
-    const char* what;
-    std::vector<Neighbour> neighbours;
-    Split r;
-    const char* expected;  // null: no destination
+                        const std::string& moreFields = "")
+        : CommanderLevel(std::move(entities), R"("troops": "campaign/troops", "chanceForWildSelection": )" +
+                                                  std::to_string(chanceForWildSelection) + moreFields) {}
 };
 
 const DestinationCase destinationCases[] = {
@@ -131,22 +76,7 @@ const DestinationCase destinationCases[] = {
 };
 
 TEST(EnemyMastermind, DestinationFollowsThePreferenceOrder) {
-    for (const DestinationCase& c : destinationCases) {
-        SCOPED_TRACE(c.what);
-        EnemyLevel level(sourceAndNeighbours(c.neighbours));
-        LogCapture log;
-        level.decide(seedWithR(c.r));
-        EXPECT_EQ(level.commander().chosenSource(), &level.s.entity("src"));
-        if (c.expected) {
-            EXPECT_EQ(level.commander().chosenDestination(), &level.s.entity(c.expected));
-            ASSERT_EQ(level.columns().size(), 1u);
-            EXPECT_EQ(level.columns()[0]->get<troopMover>()->destination.get(), &level.s.entity(c.expected));
-        } else {
-            EXPECT_EQ(level.commander().chosenDestination(), nullptr);
-            EXPECT_TRUE(level.columns().empty());
-            EXPECT_TRUE(log.lines.empty()) << log.lines.front();
-        }
-    }
+    test::expectDestinations<EnemyLevel>(destinationCases, "enemy");
 }
 
 TEST(EnemyMastermind, EqualPopulationsMakeTheLaterBaseTheSource) {

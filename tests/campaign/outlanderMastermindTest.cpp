@@ -13,90 +13,33 @@
 namespace crown {
 namespace {
 
+using test::anyR;
 using test::attackLine;
 using test::CampaignScene;
 using test::commanderEntity;
+using test::DestinationCase;
 using test::fixedBase;
 using test::linesStartingWith;
 using test::numberAfter;
 using test::pathEntity;
 using test::sceneOf;
 using test::seedWhere;
+using test::seedWithR;
+using test::Split;
 
 constexpr const char* waitLine = "I WANT TO WAIT ANOTHER TURN, for a better oppertunity ;)";
 
-struct Split {
-    float from;
-    float below;
-    bool holds(float r) const { return r >= from && r < below; }
-};
-constexpr Split anyR{0, 2};
 constexpr Split enemyR{0.5f, 2};
 constexpr Split playerR{0, 0.5f};
 constexpr Split aboutSevenTenthsR{0.65f, 0.75f};
 constexpr Split justAboveSplitR{0.5f, 0.53f};
 constexpr Split justBelowSplitR{0.47f, 0.5f};
 
-// With the wild pick off the outlanders draw u, then r, then what the amount needs.
-uint64_t seedWithR(Split split) {
-    auto seed = seedWhere([&](Random& probe) {
-        probe.value();
-        return split.holds(probe.value());
-    });
-    EXPECT_TRUE(seed.has_value());
-    return seed.value_or(1);
-}
-
-std::string outlanderCommander(const std::string& moreFields = "") {
-    return commanderEntity(
-        "ai", "outlanderMastermind",
-        R"("troops": "campaign/troops", "outlanderIsInTheScene": true, "chanceForWildSelection": 0)" + moreFields);
-}
-
-// A level with the outlander commander; its decisions are called directly and no frame runs.
-struct OutlanderLevel {
-    explicit OutlanderLevel(std::vector<std::string> entities) {
-        gameManager::outlanderLost = false;
-        entities.push_back(outlanderCommander());
-        s.load(sceneOf(entities));
+struct OutlanderLevel : test::CommanderLevel<outlanderMastermind> {
+    explicit OutlanderLevel(std::vector<std::string> entities)
+        : CommanderLevel(std::move(entities),
+                         R"("troops": "campaign/troops", "outlanderIsInTheScene": true, "chanceForWildSelection": 0)") {
     }
-
-    outlanderMastermind& commander() { return *s.entity("ai").get<outlanderMastermind>(); }
-    void decide(uint64_t seed) {
-        s.world.random.seed(seed);
-        commander().getGameStatus();
-        commander().checkForPossibleMoves();
-    }
-    std::vector<Entity*> columns() const { return s.world.findAllWithTag("Troop"); }
-
-    CampaignScene s;
-};
-
-struct Neighbour {
-    const char* id;
-    const char* side;
-    int population;
-};
-
-// An outlander source "src" (node 1) whose reach lists the neighbours as nodes 2, 3, ... in order.
-std::vector<std::string> sourceAndNeighbours(const std::vector<Neighbour>& neighbours, int sourcePopulation = 10) {
-    std::vector<std::string> entities;
-    std::vector<int> reach;
-    int node = 2;
-    for (const Neighbour& n : neighbours) {
-        reach.push_back(node);
-        entities.push_back(fixedBase(n.id, n.side, node, n.population, {}, {}, {static_cast<float>(node), 0, 3}));
-        ++node;
-    }
-    entities.insert(entities.begin(), fixedBase("src", "outlander", 1, sourcePopulation, reach));
-    return entities;
-}
-
-struct DestinationCase {
-    const char* what;
-    std::vector<Neighbour> neighbours;
-    Split r;
-    const char* expected;  // null: no destination
 };
 
 const DestinationCase destinationCases[] = {
@@ -128,22 +71,7 @@ const DestinationCase destinationCases[] = {
 };
 
 TEST(OutlanderMastermind, DestinationFollowsThePreferenceOrder) {
-    for (const DestinationCase& c : destinationCases) {
-        SCOPED_TRACE(c.what);
-        OutlanderLevel level(sourceAndNeighbours(c.neighbours));
-        LogCapture log;
-        level.decide(seedWithR(c.r));
-        EXPECT_EQ(level.commander().chosenSource(), &level.s.entity("src"));
-        if (c.expected) {
-            EXPECT_EQ(level.commander().chosenDestination(), &level.s.entity(c.expected));
-            ASSERT_EQ(level.columns().size(), 1u);
-            EXPECT_EQ(level.columns()[0]->get<troopMover>()->destination.get(), &level.s.entity(c.expected));
-        } else {
-            EXPECT_EQ(level.commander().chosenDestination(), nullptr);
-            EXPECT_TRUE(level.columns().empty());
-            EXPECT_TRUE(log.lines.empty()) << log.lines.front();
-        }
-    }
+    test::expectDestinations<OutlanderLevel>(destinationCases, "outlander");
 }
 
 struct AmountCase {
