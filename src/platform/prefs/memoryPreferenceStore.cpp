@@ -4,18 +4,6 @@
 
 namespace crown {
 
-bool MemoryPreferenceStore::hasKey(std::string_view key) const {
-    return values.find(key) != values.end();
-}
-
-void MemoryPreferenceStore::deleteKey(std::string_view key) {
-    if (auto found = values.find(key); found != values.end()) values.erase(found);
-}
-
-void MemoryPreferenceStore::deleteAll() {
-    values.clear();
-}
-
 std::optional<PreferenceValue> MemoryPreferenceStore::read(std::string_view key) const {
     auto found = values.find(key);
     if (found == values.end()) return std::nullopt;
@@ -28,6 +16,29 @@ void MemoryPreferenceStore::write(std::string_view key, PreferenceValue value) {
     } else {
         values.emplace(std::string(key), std::move(value));
     }
+}
+
+void MemoryPreferenceStore::remove(std::string_view key) {
+    if (auto found = values.find(key); found != values.end()) values.erase(found);
+}
+
+void MemoryPreferenceStore::removeAll() {
+    values.clear();
+}
+
+bool MemoryPreferenceStore::beginWrites() {
+    beforeTransaction = values;
+    return true;
+}
+
+bool MemoryPreferenceStore::commitWrites() {
+    beforeTransaction.reset();
+    return true;
+}
+
+void MemoryPreferenceStore::rollBackWrites() {
+    if (beforeTransaction) values = std::move(*beforeTransaction);
+    beforeTransaction.reset();
 }
 
 }  // namespace crown

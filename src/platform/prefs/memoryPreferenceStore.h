@@ -2,6 +2,7 @@
 // A preference store that lives only as long as the object: tests, and the fallback when no file can be written.
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/prefs/preferenceStore.h"
 
@@ -11,16 +12,20 @@ class MemoryPreferenceStore final : public PreferenceStore {
 public:
     MemoryPreferenceStore() = default;
 
-    bool hasKey(std::string_view key) const override;
-    void deleteKey(std::string_view key) override;
-    void deleteAll() override;
-
 protected:
     std::optional<PreferenceValue> read(std::string_view key) const override;
     void write(std::string_view key, PreferenceValue value) override;
+    void remove(std::string_view key) override;
+    void removeAll() override;
+    bool beginWrites() override;
+    bool commitWrites() override;
+    void rollBackWrites() override;
 
 private:
-    std::map<std::string, PreferenceValue, std::less<>> values;
+    using Values = std::map<std::string, PreferenceValue, std::less<>>;
+    Values values;
+    // The values as they were when the open transaction began.
+    std::optional<Values> beforeTransaction;
 };
 
 }  // namespace crown

@@ -470,16 +470,12 @@ bool SqlitePreferenceStore::prepareStatements() {
     return true;
 }
 
-bool SqlitePreferenceStore::hasKey(std::string_view key) const {
-    return read(key).has_value();
-}
-
-void SqlitePreferenceStore::deleteKey(std::string_view key) {
+void SqlitePreferenceStore::remove(std::string_view key) {
     bindText(deleteStatement, 1, key);
     runWrite(deleteStatement, "remove", key);
 }
 
-void SqlitePreferenceStore::deleteAll() {
+void SqlitePreferenceStore::removeAll() {
     runWrite(deleteAllStatement, "remove", std::nullopt);
 }
 
@@ -522,8 +518,44 @@ void SqlitePreferenceStore::runWrite(sqlite3_stmt* statement, const char* verb, 
         std::string what = key ? inQuotes(*key) : std::string("every key");
         Log::write("Preferences file " + inQuotes(path) + ": could not " + verb + " " + what + " (" + errorText(db) +
                    ")");
+        if (inTransaction()) transactionWriteFailed = true;
     }
     finishStatement(statement);
+}
+
+bool SqlitePreferenceStore::runTransactionStep(const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlitePreferenceStore::beginWrites() {
+    transactionWriteFailed = false;
+    // IMMEDIATE takes the write lock now (waiting out other game processes), so what the transaction reads
+    // stays true until it commits.
+    if (runTransactionStep("BEGIN IMMEDIATE")) return true;
+    Log::write("Preferences file " + inQuotes(path) + ": could not start saving a group of values (" + errorText(db) +
+               "); none of them is saved");
+    return false;
+}
+
+bool SqlitePreferenceStore::commitWrites() {
+    if (transactionWriteFailed) {
+        rollBackWrites();
+        Log::write("Preferences file " + inQuotes(path) +
+                   ": a value of a group could not be saved, so none of the group is saved");
+        return false;
+    }
+    if (runTransactionStep("COMMIT")) return true;
+    std::string reason = errorText(db);
+    // A failed commit may leave the transaction open; it must not be committed by a later write.
+    if (!sqlite3_get_autocommit(db)) rollBackWrites();
+    Log::write("Preferences file " + inQuotes(path) + ": could not save a group of values (" + reason +
+               "); none of them is saved");
+    return false;
+}
+
+void SqlitePreferenceStore::rollBackWrites() {
+    transactionWriteFailed = false;
+    if (!sqlite3_get_autocommit(db)) runTransactionStep("ROLLBACK");
 }
 
 }  // namespace crown

@@ -22,21 +22,24 @@ public:
 
     ~SqlitePreferenceStore() override;
 
-    // Rows whose type this build does not know are treated as absent.
-    bool hasKey(std::string_view key) const override;
-    void deleteKey(std::string_view key) override;
-    void deleteAll() override;
-
 protected:
+    // Rows whose type this build does not know are treated as absent.
     std::optional<PreferenceValue> read(std::string_view key) const override;
-    // Durable when it returns: each write is its own fully synced transaction.
+    // Outside a transaction each write is durable when it returns: its own fully synced transaction.
     void write(std::string_view key, PreferenceValue value) override;
+    void remove(std::string_view key) override;
+    void removeAll() override;
+    // One SQLite transaction, synced once on commit; it holds the file's write lock until it ends.
+    bool beginWrites() override;
+    bool commitWrites() override;
+    void rollBackWrites() override;
 
 private:
     SqlitePreferenceStore(std::string path, sqlite3* db);
     bool prepareStatements();
     // `key` is only for the log line; none means every key.
     void runWrite(sqlite3_stmt* statement, const char* verb, std::optional<std::string_view> key);
+    bool runTransactionStep(const char* sql);
 
     std::string path;
     sqlite3* db = nullptr;
@@ -44,6 +47,8 @@ private:
     sqlite3_stmt* upsertStatement = nullptr;
     sqlite3_stmt* deleteStatement = nullptr;
     sqlite3_stmt* deleteAllStatement = nullptr;
+    // A write inside the open transaction failed: the transaction rolls back instead of committing.
+    bool transactionWriteFailed = false;
 };
 
 }  // namespace crown

@@ -1,24 +1,18 @@
 // Nothing a writer reported as saved is lost when the writer is killed at any moment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
 
+#include "childProcess.h"
 #include "crownTestPaths.h"
 #include "platform/log/log.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "prefsTestSupport.h"
-
-extern char** environ;
 
 namespace crown {
 namespace {
@@ -29,90 +23,46 @@ constexpr int maxKillDelayMicroseconds = 20000;
 // More than a writer can finish before it is killed.
 constexpr long writesPerChild = 1000000;
 
-// A running prefs_writer whose reported indices are read from a pipe.
+// A running prefs_writer; each line it reports is an index whose writes have returned.
 class Writer {
 public:
-    Writer(const std::string& path, long first) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            ADD_FAILURE() << "pipe failed";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        const std::string program = std::string(CROWN_TEST_TOOLS_DIR) + "/prefs_writer";
-        const std::string firstText = std::to_string(first);
-        const std::string countText = std::to_string(writesPerChild);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
-                        const_cast<char*>(firstText.c_str()), const_cast<char*>(countText.c_str()), nullptr};
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        output = fds[0];
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
-            pid = -1;
-        }
-    }
-
-    // A test that stops early must not leave a writer running.
-    ~Writer() {
-        if (pid > 0) kill();
-        if (output >= 0) ::close(output);
-    }
+    Writer(const std::string& path, long first, bool grouped) : process(arguments(path, first, grouped)) {}
 
     // Blocks until the writer has reported at least one index (or closed its output).
     void waitForFirstReport() {
-        while (reported.empty() && readMore()) {
-        }
+        process.waitForLine([](const std::string&) { return true; }, std::chrono::minutes(1));
     }
 
-    // Returns the wait status after the writer is gone; reads whatever it reported before dying.
+    // Returns the wait status after the writer is gone; `reported` then holds what it reported before dying.
     int kill() {
-        if (pid <= 0) return -1;
-        ::kill(pid, SIGKILL);
-        while (readMore()) {
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
+        int status = process.kill();
+        for (const std::string& line : process.lines) reported.push_back(std::stol(line));
         return status;
     }
 
     std::vector<long> reported;
 
 private:
-    bool readMore() {
-        char chunk[4096];
-        ssize_t size = ::read(output, chunk, sizeof chunk);
-        if (size < 0 && errno == EINTR) return true;
-        if (size <= 0) return false;
-        pending.append(chunk, static_cast<size_t>(size));
-        // Only whole lines count: a partial line is a report that was never finished.
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            reported.push_back(std::stol(pending.substr(0, end)));
-        }
-        return true;
+    static std::vector<std::string> arguments(const std::string& path, long first, bool grouped) {
+        std::vector<std::string> args{std::string(CROWN_TEST_TOOLS_DIR) + "/prefs_writer", path, std::to_string(first),
+                                      std::to_string(writesPerChild)};
+        if (grouped) args.push_back("--grouped");
+        return args;
     }
 
-    pid_t pid = -1;
-    int output = -1;
-    std::string pending;
+    test::ChildProcess process;
 };
 
 class PreferenceCrashSafety : public ::testing::Test {
 protected:
     // Each round starts `writersAtOnce` writers on the same file, each continuing its own range of
     // indices, and kills them all at one random moment after each has reported a write.
-    void runRounds(int rounds, int writersAtOnce) {
+    void runRounds(int rounds, int writersAtOnce, bool grouped = false) {
         next.resize(static_cast<size_t>(writersAtOnce));
         for (int lane = 0; lane < writersAtOnce; ++lane) next[static_cast<size_t>(lane)] = lane * laneStride;
         for (int round = 0; round < rounds; ++round) {
             std::vector<std::unique_ptr<Writer>> writers;
-            for (long first : next) writers.push_back(std::make_unique<Writer>(path, first));
+            for (long first : next) writers.push_back(std::make_unique<Writer>(path, first, grouped));
             for (auto& writer : writers) writer->waitForFirstReport();
             std::this_thread::sleep_for(std::chrono::microseconds(killDelay(random)));
             for (size_t lane = 0; lane < writers.size(); ++lane) {
@@ -125,7 +75,21 @@ protected:
                     ASSERT_EQ(writer.reported[i], next[lane] + static_cast<long>(i)) << "round " << round;
                 }
                 next[lane] += static_cast<long>(writer.reported.size());
+                // The index in flight when the kill came is the next one: its group is whole or absent.
+                if (grouped) expectGroupWholeOrAbsent(next[lane], round);
             }
+        }
+    }
+
+    void expectGroupWholeOrAbsent(long index, int round) {
+        const std::string i = std::to_string(index);
+        const std::string count = test::queryText(
+            path, "SELECT count(*) FROM prefs WHERE key IN ('k" + i + "', 's" + i + "') OR key GLOB 'g" + i + "_*'");
+        if (count == "0") {
+            ++groupsAbsent;
+        } else {
+            ++groupsWhole;
+            EXPECT_EQ(count, std::to_string(keysPerGroup)) << "round " << round << ": group " << index << " is partial";
         }
     }
 
@@ -152,6 +116,10 @@ protected:
     }
 
     static constexpr long laneStride = 100000000;
+    // k, s and the eight extras of prefs_writer --grouped.
+    static constexpr int keysPerGroup = 10;
+    int groupsWhole = 0;
+    int groupsAbsent = 0;
 
     test::TempFolder folder;
     const std::string path = folder.file("prefs.sqlite");
@@ -171,6 +139,14 @@ TEST_F(PreferenceCrashSafety, TwoWritersSharingTheFileLoseNothingWhenKilled) {
     SCOPED_TRACE("kill delay seed " + std::to_string(seed));
     runRounds(sharedKillRounds, 2);
     expectEveryReportedWriteSaved();
+}
+
+TEST_F(PreferenceCrashSafety, AGroupOfWritesIsWholeOrAbsentAfterKillsAtRandomMoments) {
+    SCOPED_TRACE("kill delay seed " + std::to_string(seed));
+    runRounds(killRounds, 1, true);
+    expectEveryReportedWriteSaved();
+    RecordProperty("groupsCommittedUnreported", std::to_string(groupsWhole));
+    RecordProperty("groupsAbsent", std::to_string(groupsAbsent));
 }
 
 }  // namespace

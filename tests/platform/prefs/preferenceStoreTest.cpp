@@ -159,6 +159,83 @@ TEST_P(PreferenceStoreTest, DeleteAllRemovesEveryKeyAndTheStoreKeepsWorking) {
     expectReadsBack(*store, "after", 9);
 }
 
+// ---- Transactions ------------------------------------------------------------------------------------
+
+TEST_P(PreferenceStoreTest, ACommittedTransactionSavesEveryWriteAndReadsInsideSeeThem) {
+    store->setInt("money", 10);
+    store->setString("rank", "Soldier");
+    {
+        PreferenceTransaction transaction(*store);
+        EXPECT_TRUE(store->inTransaction());
+        store->setInt("money", store->getInt("money") + 5);
+        EXPECT_EQ(store->getInt("money"), 15);
+        store->setInt("money", store->getInt("money") + 5);
+        store->setFloat("time", 2.5f);
+        store->deleteKey("rank");
+        EXPECT_FALSE(store->hasKey("rank"));
+        EXPECT_TRUE(transaction.commit());
+        EXPECT_TRUE(transaction.commit()) << "a second commit repeats the answer";
+    }
+    EXPECT_FALSE(store->inTransaction());
+    expectReadsBack(*store, "money", 20);
+    expectReadsBack(*store, "time", 2.5f);
+    EXPECT_FALSE(store->hasKey("rank"));
+}
+
+TEST_P(PreferenceStoreTest, ATransactionLeftUncommittedSavesNothingAndKeepsWhatWasThere) {
+    store->setInt("money", 10);
+    store->setString("rank", "Soldier");
+    {
+        PreferenceTransaction transaction(*store);
+        store->setInt("money", 99);
+        store->setInt("experience", 500);
+        store->deleteAll();
+        EXPECT_FALSE(store->hasKey("money"));
+    }
+    expectReadsBack(*store, "money", 10);
+    expectReadsBack(*store, "rank", std::string("Soldier"));
+    EXPECT_FALSE(store->hasKey("experience"));
+    store->setInt("after", 1);
+    expectReadsBack(*store, "after", 1);
+}
+
+TEST_P(PreferenceStoreTest, AnInnerTransactionJoinsTheOuterOneWhichAloneSaves) {
+    struct NestingCase {
+        const char* name;
+        bool innerCommits, outerCommits;
+        bool saved;
+    };
+    const NestingCase cases[] = {
+        {"both commit", true, true, true},
+        {"inner dropped", false, true, false},
+        {"outer dropped", true, false, false},
+        {"both dropped", false, false, false},
+    };
+    for (const NestingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->deleteAll();
+        store->setInt("before", 1);
+        {
+            PreferenceTransaction outer(*store);
+            store->setInt("outer", 2);
+            {
+                PreferenceTransaction inner(*store);
+                store->setInt("inner", 3);
+                if (c.innerCommits) {
+                    EXPECT_TRUE(inner.commit());
+                }
+            }
+            store->setInt("after inner", 4);
+            if (c.outerCommits) {
+                EXPECT_EQ(outer.commit(), c.saved);
+            }
+        }
+        EXPECT_FALSE(store->inTransaction());
+        for (const char* key : {"outer", "inner", "after inner"}) EXPECT_EQ(store->hasKey(key), c.saved) << key;
+        expectReadsBack(*store, "before", 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreTest, ::testing::ValuesIn(storeKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -83,6 +83,47 @@ TEST_F(SqliteStoreFileTest, TwoStoresOnOneFileSeeEachOthersWrites) {
     EXPECT_FALSE(first->hasKey("music"));
 }
 
+TEST_F(SqliteStoreFileTest, OtherConnectionsSeeATransactionOnlyOnceItIsCommitted) {
+    auto store = openStore();
+    store->setInt("money", 10);
+    PreferenceTransaction transaction(*store);
+    store->setInt("money", 30);
+    store->setInt("experience", 700);
+    EXPECT_EQ(test::queryText(path, "SELECT value FROM prefs WHERE key = 'money'"), "10");
+    EXPECT_EQ(test::queryText(path, "SELECT count(*) FROM prefs WHERE key = 'experience'"), "0");
+    EXPECT_TRUE(transaction.commit());
+    EXPECT_EQ(test::queryText(path, "SELECT value FROM prefs WHERE key = 'money'"), "30");
+    EXPECT_EQ(test::queryText(path, "SELECT value FROM prefs WHERE key = 'experience'"), "700");
+}
+
+TEST_F(SqliteStoreFileTest, AWriteThatFailsInsideATransactionUndoesTheWholeTransaction) {
+    auto store = openStore();
+    store->setInt("money", 10);
+    // Another connection makes one key refuse every write, as a full disk would refuse a page.
+    test::runSql(path,
+                 "CREATE TRIGGER refuseRank BEFORE INSERT ON prefs WHEN NEW.key = 'rankIndex' "
+                 "BEGIN SELECT RAISE(ABORT, 'no room'); END");
+    LogCapture log;
+    bool saved = true;
+    {
+        PreferenceTransaction transaction(*store);
+        store->setInt("money", 40);
+        store->setInt("rankIndex", 1);
+        store->setInt("experience", 900);
+        saved = transaction.commit();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(store->getInt("money"), 10);
+    EXPECT_FALSE(store->hasKey("experience"));
+    EXPECT_EQ(test::queryText(path, "SELECT value FROM prefs WHERE key = 'money'"), "10");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_TRUE(mentions(log.lines[0], "\"rankIndex\"")) << log.lines[0];
+    EXPECT_TRUE(mentions(log.lines[1], "none of the group is saved")) << log.lines[1];
+    // The store goes on working after the failed group.
+    store->setInt("money", 11);
+    EXPECT_EQ(test::queryText(path, "SELECT value FROM prefs WHERE key = 'money'"), "11");
+}
+
 TEST_F(SqliteStoreFileTest, FileHoldsThePrefsTableInWalMode) {
     auto store = openStore();
     store->setInt("level", 7);
