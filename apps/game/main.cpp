@@ -1,6 +1,7 @@
 // The game executable. Only the game's log goes to stdout; everything the program itself says goes to stderr.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     if (options.assetsRoot.empty()) options.assetsRoot = crown::Assets::locateDefaultRoot(argc > 0 ? argv[0] : nullptr);
     if (!options.memoryPrefs && options.prefsPath.empty()) options.prefsPath = crown::defaultPreferencePath();
 
+    // Line by line even into a pipe or a file: whoever follows the log sees each line as it happens, and a
+    // game that is killed has written every line it logged.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     crown::Log::addStdout();
     crown::Settings::loadAtStartUp(options.assetsRoot);
     // Runs with no player in front of them record what the game asks of the system instead of doing it.

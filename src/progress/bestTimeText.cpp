@@ -64,10 +64,7 @@ void bestTimeText::update() {
 // The panel has saved by the time its results show, so the record read here includes this win.
 void bestTimeText::show(const winPlane::Outcome& outcome) {
     const crown::PreferenceStore& prefs = world().prefs();
-    const int level = winPlane::convertToInt(outcome.scene);
-    // The panel says the campaign once per slide-in; these rows must not say it again.
-    const int campaign = winPlane::campaignOf(outcome.scene);
-    const Texts texts = textsFor(progressKeys::read(prefs, progressKeys::userRecord(level, campaign)),
+    const Texts texts = textsFor(progressKeys::read(prefs, winPlane::recordKeyOf(outcome.scene)),
                                  progressKeys::read(prefs, progressKeys::tmpLevelGoldTime), outcome.newRecord);
     setText(&entity(), texts.bestTime);
     setText(goldTimeText.get(), texts.goldTime);

@@ -16,6 +16,10 @@ IntKey playerLevelForCampaign(int campaign) {
     return {"playerLevelForCampaign_" + std::to_string(campaign)};
 }
 
+FloatKey endlessRecord(int level) {
+    return {"userRecord_Level_" + std::to_string(level) + "_Endless"};
+}
+
 IntKey savedLevel(int level) {
     return {"SavedLevel" + std::to_string(level)};
 }

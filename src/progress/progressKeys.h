@@ -43,6 +43,12 @@ FloatKey userRecord(int level, int campaign);
 // Furthest level opened in campaign C, 0 to 10.
 IntKey playerLevelForCampaign(int campaign);
 
+// ---- The endless level: its results stay apart from both campaigns' progress ------------------------
+// "userRecord_Level_" N "_Endless": whole seconds of the best win of endless level N ("endless-01" is level
+// 1); 0 means no record yet. Its money, experience and counters go to the career totals above like any
+// match's. Stores of earlier versions may hold an endless win under level 1 of campaign 1; it stays there.
+FloatKey endlessRecord(int level);
+
 // ---- Battle ground ------------------------------------------------------------------------------------
 // 1 once battle ground level "scene" N has been won.
 IntKey savedLevel(int level);

@@ -11,8 +11,10 @@
 #include "platform/core/world.h"
 #include "platform/input/tapFinder.h"
 #include "platform/log/log.h"
+#include "platform/prefs/preferenceStore.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/checker.h"
+#include "platform/settings/settings.h"
 #include "platform/text/numberText.h"
 #include "progress/progressKeys.h"
 #include "progress/rankManager.h"
@@ -56,6 +58,10 @@ constexpr int32_t secondsPerMinute = 60;
 constexpr int32_t fastestBandSeconds = 60;
 constexpr int32_t middleBandSeconds = 150;
 constexpr float moneyCap = 1200;
+
+// The W key ends the match and saves its results again each time it is pressed: a development aid that
+// the shipped settings leave off.
+constexpr const char* developmentKeysSetting = "development.keys";
 
 constexpr const char* winText = "You Win";
 constexpr const char* defeatText = "You Have Been Defeated !!";
@@ -170,7 +176,7 @@ void winPlane::update() {
     // One tap check per tick; frames without a tap have nothing to check.
     if (!loadTapFlag && tappedThisFrame(tap)) startRoutine(tapManager());
     if (isActiveToSlideIn) moveScanLine();
-    if (world().input.getKeyDown(crown::Key::W)) startRoutine(animateWinPlane(1));
+    if (developmentKeysOn() && world().input.getKeyDown(crown::Key::W)) startRoutine(animateWinPlane(1));
 }
 
 void winPlane::moveScanLine() {
@@ -213,27 +219,19 @@ crown::Routine winPlane::animateWinPlane(int _saveProgress) {
 
     pending = Outcome{};
     pending.durationSeconds = m;
-    if (gameManager::winOrLose == "WIN") {
-        pending.win = true;
+    pending.win = gameManager::winOrLose == "WIN";
+    if (pending.win) {
         showText(winLoseText, winText);
         applyWinRewards(m);
+        // Without saving a win shows nothing more.
         if (_saveProgress != 1) {
             finishOutcome(false);
             co_return;
         }
-        const std::string& scene = world().activeSceneName();
-        const int campaign = campaignNumberOf(scene);
-        const int level = convertToInt(scene);
-        keepBestTime(campaign, level, m);
-        awardGoldTime(m);
-        showText(experienceGainedText, std::to_string(experienceGained));
-        showText(moneyCollectedText, crown::floatText(moneyCollected));
-        openNextLevel(campaign, level);
     } else {
         showDefeat();
     }
-    if (_saveProgress == 1) saveProgress(m);
-    finishOutcome(_saveProgress == 1);
+    finishOutcome(_saveProgress == 1 && saveResults(m));
 }
 
 void winPlane::finishOutcome(bool saved) {
@@ -290,9 +288,39 @@ int winPlane::campaignNumberOf(const std::string& sceneName) {
     return campaign;
 }
 
-void winPlane::keepBestTime(int campaign, int level, int32_t m) {
+bool winPlane::isEndlessLevel(const std::string& sceneName) {
+    return sceneName == endlessLevelScene;
+}
+
+progressKeys::FloatKey winPlane::recordKeyOf(const std::string& sceneName) {
+    if (isEndlessLevel(sceneName)) return progressKeys::endlessRecord(convertToInt(sceneName));
+    return progressKeys::userRecord(convertToInt(sceneName), campaignOf(sceneName));
+}
+
+// One transaction: a kill or a failed write at any moment leaves all of the match's results saved or none,
+// never money without the experience or a record without the bonus it earned.
+bool winPlane::saveResults(int32_t m) {
+    crown::PreferenceTransaction transaction(world().prefs());
+    if (pending.win) saveWinRecords(m);
+    saveProgress(m);
+    return transaction.commit();
+}
+
+// The endless level keeps its own record and opens no campaign level.
+void winPlane::saveWinRecords(int32_t m) {
+    const std::string& scene = world().activeSceneName();
+    const bool endless = isEndlessLevel(scene);
+    const int campaign = endless ? 0 : campaignNumberOf(scene);
+    const int level = convertToInt(scene);
+    keepBestTime(recordKeyOf(scene), m);
+    awardGoldTime(m);
+    showText(experienceGainedText, std::to_string(experienceGained));
+    showText(moneyCollectedText, crown::floatText(moneyCollected));
+    if (!endless) openNextLevel(campaign, level);
+}
+
+void winPlane::keepBestTime(const progressKeys::FloatKey& record, int32_t m) {
     crown::PreferenceStore& prefs = world().prefs();
-    const progressKeys::FloatKey record = progressKeys::userRecord(level, campaign);
     const float best = progressKeys::read(prefs, record);
     if (best != 0 && !(best > static_cast<float>(m))) return;
     progressKeys::write(prefs, record, static_cast<float>(m));
@@ -335,6 +363,8 @@ void winPlane::saveProgress(int32_t m) {
     const int32_t experience = static_cast<int32_t>(
         std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     showText(experienceIntText, std::to_string(experience));
+    // The rank is worked out from the experience saved with it, so the two can never disagree.
+    progressKeys::write(prefs, progressKeys::userExperience, experience);
     rankManager::updateRankState(prefs, experience);
     showText(currentRankText, progressKeys::read(prefs, progressKeys::currentRank));
     const int32_t rank = shownRankIndex();
@@ -343,13 +373,16 @@ void winPlane::saveProgress(int32_t m) {
             renderer->material.texture = rankTextures[static_cast<size_t>(rank)];
 
     progressKeys::add(prefs, progressKeys::userMoney, static_cast<int32_t>(moneyCollected));
-    progressKeys::add(prefs, progressKeys::userExperience, experienceGained);
     progressKeys::add(prefs, progressKeys::totalGameplayTime, static_cast<float>(m));
     progressKeys::add(prefs, progressKeys::totalUnitDestroyed, gameManager::unitDestroyed);
     progressKeys::add(prefs, progressKeys::totalUnitLost, gameManager::unitLost);
     progressKeys::add(prefs, progressKeys::totalCapturedBase, gameManager::baseCaptured);
     progressKeys::add(prefs, progressKeys::totalLostBase, gameManager::baseLost);
     progressKeys::add(prefs, progressKeys::totalRetreat, gameManager::successfullRetreat);
+}
+
+bool winPlane::developmentKeysOn() {
+    return crown::Settings::global().getBool(developmentKeysSetting);
 }
 
 // The picture to show for the stored rank, or -1 when the panel has no pictures. A stored index outside the

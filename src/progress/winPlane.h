@@ -14,6 +14,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/values.h"
 #include "platform/physics/physics.h"
+#include "progress/progressKeys.h"
 
 class winPlane : public crown::Component {
     CROWN_COMPONENT(winPlane)
@@ -66,6 +67,13 @@ public:
     static int campaignNumberOf(const std::string& sceneName);
     // The same without the log lines, for those who only read the number.
     static int campaignOf(const std::string& sceneName);
+    // The endless level counts its waves down and keeps its results apart from both campaigns.
+    static constexpr const char* endlessLevelScene = "endless-01";
+    static bool isEndlessLevel(const std::string& sceneName);
+    // Where the best winning time of a level's scene is kept.
+    static progressKeys::FloatKey recordKeyOf(const std::string& sceneName);
+    // Whether the settings turn on the development keys (W: end the match and save its results).
+    static bool developmentKeysOn();
 
     // What the last completed slide-in showed and saved, for the report of a run.
     struct Outcome {
@@ -109,7 +117,9 @@ private:
     int32_t durationSeconds() const;
     void showStatistics(int32_t m);
     void applyWinRewards(int32_t m);
-    void keepBestTime(int campaign, int level, int32_t m);
+    bool saveResults(int32_t m);
+    void saveWinRecords(int32_t m);
+    void keepBestTime(const progressKeys::FloatKey& record, int32_t m);
     void awardGoldTime(int32_t m);
     void openNextLevel(int campaign, int level);
     void showDefeat();

@@ -106,6 +106,7 @@ TEST(BestTimeText, TheLevelsPanelShowsTheRecordAsThisMatchLeftIt) {
 }
 
 TEST(BestTimeText, ASecondSlideInShowsItsOwnResults) {
+    test::SettingsForTest settings(test::developmentKeysOn);
     LogCapture log;
     ResultsScene s("CampaignTwo_Level_7");
     s.load(resultsRowsOf("CampaignTwo_Level_7"));
@@ -121,6 +122,17 @@ TEST(BestTimeText, ASecondSlideInShowsItsOwnResults) {
     ASSERT_FALSE(s.panel().lastOutcome().newRecord);
     EXPECT_EQ(shownRows(s).best, "01 : 35");
     EXPECT_EQ(shownRows(s).note, "");
+}
+
+TEST(BestTimeText, TheEndlessLevelShowsItsOwnRecordNotTheFirstCampaignsLevelOne) {
+    ResultsScene s("endless-01");
+    s.load(resultsRowsOf("endless-01"));
+    s.prefs.setFloat("userRecord_Level_1_Campaign_1", 41);
+    s.prefs.setFloat("userRecord_Level_1_Endless", 200);
+    s.decide("WIN", 180);
+    s.runFrames(slideInFrames);
+    EXPECT_EQ(shownRows(s).best, "03 : 00");
+    EXPECT_EQ(shownRows(s).note, "New record!");
 }
 
 TEST(BestTimeText, EveryCampaignLevelShowsTheRowsOnItsOwnPanel) {

@@ -30,6 +30,15 @@ void NextFrameInput::fill(InputState& state, World&) {
     }
 }
 
+SettingsForTest::SettingsForTest(const std::string& defaultsText, const std::string& userText)
+    : saved(Settings::global()) {
+    Settings::global().loadTexts(defaultsText, "test settings", userText, "test user settings");
+}
+
+SettingsForTest::~SettingsForTest() {
+    Settings::global() = saved;
+}
+
 ResultsScene::ResultsScene(std::string scene, std::string menu, CameraPlacement placement)
     : sceneName(std::move(scene)),
       menuScene(std::move(menu)),

@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/scene/assets.h"
+#include "platform/settings/settings.h"
 #include "progress/winPlane.h"
 
 namespace crown::test {
@@ -42,6 +43,21 @@ struct CameraPlacement {
     Vec3 rotation{62, 0, 0};
     float fieldOfView = 45;
 };
+
+// The game's settings for one test, from a settings text; the settings before are restored after it.
+class SettingsForTest {
+public:
+    explicit SettingsForTest(const std::string& defaultsText, const std::string& userText = "");
+    ~SettingsForTest();
+    SettingsForTest(const SettingsForTest&) = delete;
+    SettingsForTest& operator=(const SettingsForTest&) = delete;
+
+private:
+    Settings saved;
+};
+
+// Settings that turn the development keys on (the W key ends the match and saves its results).
+inline constexpr const char* developmentKeysOn = R"({"development": {"keys": true}})";
 
 class ResultsScene {
 public:

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "campaign/gameManager.h"
+#include "crownBuildPaths.h"
 #include "navigation/nowLoading.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/sqlitePreferenceStore.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "progress/resultsAdverts.h"
@@ -138,6 +140,7 @@ TEST(ResultsPanel, ShowsTheBattleDurationInMinutesAndSeconds) {
 }
 
 TEST(ResultsPanel, KeyWShowsTheResultsWithSavingAtAnyMomentAndEveryRunAddsAgain) {
+    test::SettingsForTest settings(test::developmentKeysOn);
     ResultsScene s;
     s.load();
     s.runFrames(10);
@@ -151,6 +154,36 @@ TEST(ResultsPanel, KeyWShowsTheResultsWithSavingAtAnyMomentAndEveryRunAddsAgain)
     s.pressKeyNextFrame(Key::W);
     s.runFrames(slideInFrames + 1);
     EXPECT_EQ(s.prefs.getInt("totalUnitDestroyed"), 8);
+}
+
+TEST(ResultsPanel, KeyWEndsTheMatchOnlyWhenTheSettingsTurnDevelopmentKeysOn) {
+    struct KeyCase {
+        const char* what;
+        std::string defaults, user;
+        bool ends;
+    };
+    const KeyCase cases[] = {
+        {"the shipped settings", test::readBytes(std::string(CROWN_SOURCE_ASSETS) + "/settings.json"), "", false},
+        {"settings without the development section", R"({"links": {}})", "", false},
+        {"development keys off", R"({"development": {"keys": false}})", "", false},
+        {"development keys on", test::developmentKeysOn, "", true},
+        {"the user's file turns them on", R"({"development": {"keys": false}})", test::developmentKeysOn, true},
+        {"a setting of the wrong kind", R"({"development": {"keys": "yes"}})", "", false},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SettingsForTest settings(c.defaults, c.user);
+        ResultsScene s;
+        s.load();
+        s.runFrames(5);
+        gameManager::unitDestroyed = 4;
+        s.pressKeyNextFrame(Key::W);
+        s.runFrames(slideInFrames + 1);
+        EXPECT_EQ(gameManager::GameIsFinished, c.ends);
+        EXPECT_EQ(s.panel().lastOutcome().saved, c.ends);
+        EXPECT_EQ(s.prefs.getInt("totalUnitDestroyed"), c.ends ? 4 : 0);
+        EXPECT_EQ(s.prefs.hasKey("userExperience"), c.ends);
+    }
 }
 
 // ---- Money and experience ----------------------------------------------------------------------------
@@ -345,7 +378,8 @@ TEST(ResultsNextLevel, AWinOpensTheNextLevelOfItsCampaignUpToTen) {
         {"CampaignOne_Level_3", -1, "playerLevelForCampaign_1", 4},
         {"CampaignOne_Level_5", 5, "playerLevelForCampaign_1", 6},
         {"CampaignTwo_Level_1", -1, "playerLevelForCampaign_2", 2},
-        {"endless-01", -1, "playerLevelForCampaign_1", 2},
+        // The endless level opens no campaign level.
+        {"endless-01", -1, "playerLevelForCampaign_1", 0},
     };
     for (const NextCase& c : cases) {
         SCOPED_TRACE(c.scene);
@@ -408,6 +442,90 @@ TEST(ResultsCareer, WinAddsMoneyExperienceTimeAndCountersToTheTotals) {
     EXPECT_EQ(s.prefs.getInt("totalRetreat"), 2);
 }
 
+// ---- The endless level ------------------------------------------------------------------------------
+
+TEST(ResultsEndless, AWinKeepsItsOwnRecordAndLeavesBothCampaignsAsTheyWere) {
+    LogCapture log;
+    ResultsScene s("endless-01");
+    s.load();
+    s.prefs.setInt("userMoney", 100);
+    s.prefs.setInt("totalUnitDestroyed", 10);
+    s.decide("WIN", 113.2f, workedExample);
+    s.runFrames(slideInFrames);
+    EXPECT_EQ(s.prefs.getFloat("userRecord_Level_1_Endless"), 114);
+    EXPECT_TRUE(s.panel().lastOutcome().newRecord);
+    for (const char* key : {"userRecord_Level_1_Campaign_1", "userRecord_Level_1_Campaign_2",
+                            "playerLevelForCampaign_1", "playerLevelForCampaign_2"})
+        EXPECT_FALSE(s.prefs.hasKey(key)) << key;
+    EXPECT_EQ(log.count("currentCampaignID is: 1"), 0);
+    // The career totals add up as for any match.
+    EXPECT_EQ(s.prefs.getInt("userMoney"), 100 + static_cast<int>(moneyShown(s)));
+    EXPECT_EQ(s.prefs.getInt("userExperience"), experienceShown(s));
+    EXPECT_EQ(s.prefs.getInt("totalUnitDestroyed"), 20);
+    EXPECT_EQ(s.prefs.getInt("totalCapturedBase"), 3);
+    EXPECT_EQ(s.prefs.getFloat("totalGameplayTime"), 114);
+}
+
+TEST(ResultsEndless, AStoreWhereAnEarlierVersionSavedTheEndlessAsCampaignOneKeepsWorking) {
+    ResultsScene s("endless-01");
+    s.load();
+    // What an earlier version wrote for an endless win of 114 s.
+    s.prefs.setFloat("userRecord_Level_1_Campaign_1", 114);
+    s.prefs.setInt("playerLevelForCampaign_1", 2);
+    s.prefs.setInt("userExperience", 900);
+    s.decide("WIN", 130, workedExample);
+    s.runFrames(slideInFrames);
+    EXPECT_EQ(s.prefs.getFloat("userRecord_Level_1_Campaign_1"), 114);
+    EXPECT_EQ(s.prefs.getInt("playerLevelForCampaign_1"), 2);
+    EXPECT_EQ(s.prefs.getFloat("userRecord_Level_1_Endless"), 130) << "the endless level's first record of its own";
+    EXPECT_EQ(s.prefs.getInt("userExperience"), 900 + experienceShown(s));
+
+    // A slower endless win keeps the endless record; a campaign level still reads its own.
+    ResultsScene again("endless-01");
+    again.load();
+    again.prefs.setFloat("userRecord_Level_1_Endless", 130);
+    again.decide("WIN", 150, workedExample);
+    again.runFrames(slideInFrames);
+    EXPECT_EQ(again.prefs.getFloat("userRecord_Level_1_Endless"), 130);
+    EXPECT_FALSE(again.panel().lastOutcome().newRecord);
+}
+
+TEST(ResultsEndless, EachLevelsRecordHasAKeyOfItsOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"endless-01", "userRecord_Level_1_Endless"},
+        {"CampaignOne_Level_1", "userRecord_Level_1_Campaign_1"},
+        {"CampaignTwo_Level_1", "userRecord_Level_1_Campaign_2"},
+        {"CampaignTwo_Level_10", "userRecord_Level_10_Campaign_2"},
+    };
+    for (const auto& [scene, key] : cases) EXPECT_EQ(winPlane::recordKeyOf(scene).name, key) << scene;
+}
+
+// ---- Saving in one transaction -------------------------------------------------------------------------
+
+TEST(ResultsSave, AResultThatCannotBeSavedLeavesTheWholeMatchUnsaved) {
+    // A file store whose rank cannot be written: the rest of the match must not be saved without it.
+    test::TempFolder folder;
+    const std::string path = folder.file("prefs.sqlite");
+    auto store = SqlitePreferenceStore::open(path);
+    ASSERT_NE(dynamic_cast<SqlitePreferenceStore*>(store.get()), nullptr);
+    store->setInt("userMoney", 70);
+    test::runSql(path,
+                 "CREATE TRIGGER refuseRank BEFORE INSERT ON prefs WHEN NEW.key = 'rankIndex' "
+                 "BEGIN SELECT RAISE(ABORT, 'no room'); END");
+    LogCapture log;
+    ResultsScene s("CampaignOne_Level_3");
+    s.world.setPreferenceStore(store.get());
+    s.load();
+    s.decide("WIN", 44.2f, workedExample);
+    s.runFrames(slideInFrames);
+    EXPECT_FALSE(s.panel().lastOutcome().saved);
+    EXPECT_EQ(store->getInt("userMoney"), 70);
+    for (const char* key : {"userExperience", "currentRank", "totalGameplayTime", "totalUnitDestroyed",
+                            "userRecord_Level_3_Campaign_1", "playerLevelForCampaign_1"})
+        EXPECT_FALSE(store->hasKey(key)) << key;
+    s.world.setPreferenceStore(&s.prefs);
+}
+
 // ---- Rank ----------------------------------------------------------------------------------------------
 
 TEST(ResultsRank, PanelShowsTheRankAndTotalOfTheNewExperience) {
@@ -442,6 +560,7 @@ TEST(ResultsRank, StoredRankOutsideTheSixIsClampedAndReportedOnce) {
         {std::numeric_limits<int>::max(), "rank_5",
          "Preference \"rankIndex\" holds 2147483647, outside the ranks 0 to 5; showing rank 5"},
     };
+    test::SettingsForTest settings(test::developmentKeysOn);
     for (const ClampCase& c : cases) {
         SCOPED_TRACE(c.stored);
         LogCapture log;
