@@ -76,6 +76,7 @@ void registerReport() {
     crown::registerRunStartHook("adverts", [] { clear(); });
     crown::registerReportSection("adverts", [](crown::World&, crown::ReportWriter& out) {
         out.addInteger("dropped", static_cast<int64_t>(dropped()));
+        out.startList("events");
         for (const Entry& e : entries()) {
             crown::ReportWriter& item = out.appendObject("events");
             item.addNumber("time", e.time);

@@ -467,12 +467,12 @@ TEST(GameManagerReport, CampaignRunsReportTheMatch) {
         o.reportPath = folder.file("report.json");
         ASSERT_EQ(runHeadless(o), exitNormal);
         nlohmann::json report = nlohmann::json::parse(test::readBytes(o.reportPath));
-        ASSERT_TRUE(report.contains("campaign"));
-        const nlohmann::json& match = report["campaign"];
         if (!c.hasMatch) {
-            EXPECT_TRUE(match.empty()) << match.dump();
+            EXPECT_FALSE(report.contains("campaign")) << "no match, no section: " << report["campaign"].dump();
             continue;
         }
+        ASSERT_TRUE(report.contains("campaign"));
+        const nlohmann::json& match = report["campaign"];
         EXPECT_EQ(match["winOrLose"], c.result);
         EXPECT_EQ(match["GameIsFinished"], c.finished);
         EXPECT_NEAR(match["gameFinishTime"].get<double>(), c.finished ? report["simulatedSeconds"].get<double>() : 0,

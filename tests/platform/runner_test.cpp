@@ -244,5 +244,26 @@ TEST(HeadlessRun, ReportSectionsAddTheirObjects) {
     EXPECT_EQ(section["waves"][1]["wave"], 2);
 }
 
+TEST(HeadlessRun, ASectionThatWritesNothingIsLeftOutAndAStartedListStaysAList) {
+    registerGameComponents();
+    ASSERT_TRUE(registerReportSection("testAbsent", [](World&, ReportWriter&) {}));
+    ASSERT_TRUE(registerReportSection("testQuiet", [](World&, ReportWriter& w) {
+        w.startList("sorties");
+        w.startList("waves");
+        w.appendObject("waves").addInteger("wave", 1);
+        w.startList("waves");
+    }));
+    test::TempFolder folder;
+    EXPECT_EQ(runHeadless(fieldRun(folder, 0.1)), exitNormal);
+    registerReportSection("testAbsent", nullptr);
+    registerReportSection("testQuiet", nullptr);
+    auto report = readReport(folder.file("report.json"));
+    EXPECT_FALSE(report.contains("testAbsent")) << report.dump();
+    ASSERT_TRUE(report.contains("testQuiet"));
+    EXPECT_EQ(report["testQuiet"]["sorties"], nlohmann::json::array());
+    ASSERT_EQ(report["testQuiet"]["waves"].size(), 1u) << "starting a list again keeps what it holds";
+    EXPECT_EQ(report["testQuiet"]["waves"][0]["wave"], 1);
+}
+
 }  // namespace
 }  // namespace crown

@@ -43,6 +43,9 @@ public:
     void addBool(std::string_view key, bool value) override { values[std::string(key)] = value; }
     ReportWriter& addObject(std::string_view key) override { return child(key, false); }
     ReportWriter& appendObject(std::string_view key) override { return child(key, true); }
+    void startList(std::string_view key) override {
+        if (!values.contains(std::string(key))) values[std::string(key)] = Json::array();
+    }
 
     Json build() const {
         Json out = values.is_null() ? Json::object() : values;
@@ -257,7 +260,9 @@ private:
             for (auto& [name, fill] : reportSections()) {
                 JsonReportWriter section;
                 fill(*world, section);
-                report[name] = section.build();
+                Json built = section.build();
+                // A part of the game that took no part in the run writes nothing and has no section.
+                if (!built.empty()) report[name] = std::move(built);
             }
         }
         std::ofstream out(options.reportPath, std::ios::binary | std::ios::trunc);

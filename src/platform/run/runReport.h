@@ -21,11 +21,16 @@ public:
     virtual ReportWriter& addObject(std::string_view key) = 0;
     // Appends an object to the list under `key`, starting the list when needed.
     virtual ReportWriter& appendObject(std::string_view key) = 0;
+    // Starts the list under `key`, so that it is there as an empty list when nothing is appended.
+    virtual void startList(std::string_view key) = 0;
 };
 
 // A section of the report: called once at the end of a run that loaded its scene, it fills the object under
 // its own name at the top of the report. Returns false (and registers nothing) when the name is one of the
 // report's own keys. An empty `fill` removes the section.
+// The rule every section keeps: it writes exactly when its part of the game took part in the run, and then
+// every one of its fields, with each list started even when it stays empty. A section that writes nothing is
+// left out of the report.
 bool registerReportSection(std::string name, std::function<void(World&, ReportWriter&)> fill);
 // Called as every run starts, before its world exists: where sections forget what an earlier run of the same
 // process left in shared state. One hook per name; an empty `hook` removes it.
