@@ -103,6 +103,50 @@ void wholeLevel(benchmark::State& state, const std::string& name, bool untilDeci
     state.counters["won"] = result == "WIN" ? 1 : 0;
 }
 
+// The bot's own heap traffic in a running match: each of its input calls counted apart from the frame around it.
+class CountingBot final : public crown::InputSource {
+public:
+    explicit CountingBot(crown::World& world) : bot(world) {}
+    void fill(crown::InputState& state, crown::World& world) override {
+        AllocSnapshot before = allocNow();
+        bot.fill(state, world);
+        if (counting) allocations += allocNow().count - before.count;
+    }
+    crown::CampaignBot bot;
+    bool counting = false;
+    uint64_t allocations = 0;
+};
+
+// Frames before counting starts: the bot reads the map and sizes its buffers on its first plans.
+constexpr int botWarmUpFrames = 120;
+
+void botAllocations(benchmark::State& state, const std::string& name) {
+    double botPerFrame = 0, framePerFrame = 0;
+    for (auto _ : state) {
+        crown::Assets assets(CROWN_SOURCE_ASSETS);
+        crown::MemoryPreferenceStore prefs;
+        crown::World world(assets);
+        world.setPreferenceStore(&prefs);
+        world.random.seed(levelSeed);
+        std::string error;
+        if (!world.loadSceneNow(name, error)) return state.SkipWithError(error.c_str());
+        CountingBot bot(world);
+        world.setInputSource(&bot);
+        for (int f = 0; f < botWarmUpFrames; ++f) world.runFrame(frameSeconds);
+        bot.counting = true;
+        AllocSnapshot before = allocNow();
+        uint64_t frames = 0;
+        for (; !gameManager::GameIsFinished && world.time.timeSinceLevelLoad() < twentyMinutes; ++frames)
+            world.runFrame(frameSeconds);
+        AllocSnapshot after = allocNow();
+        world.setInputSource(nullptr);
+        botPerFrame = frames ? static_cast<double>(bot.allocations) / static_cast<double>(frames) : 0;
+        framePerFrame = frames ? static_cast<double>(after.count - before.count) / static_cast<double>(frames) : 0;
+    }
+    state.counters["botAllocsPerFrame"] = botPerFrame;
+    state.counters["allocsPerFrame"] = framePerFrame;
+}
+
 // ---- 2. A crowded field -----------------------------------------------------------------------------------
 
 constexpr int fieldColumns = 20;
@@ -446,6 +490,13 @@ void printSummary(const SummaryReporter& rep, const ColumnMemory& memory) {
         double seconds = rate > 0 ? twentyMinutes / rate : 0;
         line("20 game minutes of " + name.substr(14), seconds, "s wall", "<= 1.2 s", seconds > 0 && seconds <= 1.2);
     }
+    for (auto& [name, run] : rep.all()) {
+        if (name.rfind("botAllocations/", 0) != 0) continue;
+        double bot = SummaryReporter::counter(run, "botAllocsPerFrame");
+        std::string level = name.substr(15, name.find('/', 15) - 15);
+        line("heap allocations per frame, " + level, SummaryReporter::counter(run, "allocsPerFrame"), "");
+        line("  of which the bot's", bot, "", "0", bot == 0);
+    }
     const SummaryReporter::Run* none = rep.find("crowdedFrame/0");
     std::vector<double> perColumn;
     for (int count : {0, 500, 1000, 2000, 4000}) {
@@ -508,6 +559,12 @@ int main(int argc, char** argv) {
                                  [](benchmark::State& s) { wholeLevel(s, "CampaignTwo_Level_7", false); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    for (const char* name : {"CampaignOne_Level_10", "CampaignTwo_Level_7"})
+        benchmark::RegisterBenchmark((std::string("botAllocations/") + name).c_str(),
+                                     [name](benchmark::State& s) { botAllocations(s, name); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
