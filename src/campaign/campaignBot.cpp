@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "campaign/baseManager.h"
@@ -57,6 +57,12 @@ struct Judgement {
     // A combined attack is only worth it when its columns arrive close together.
     double combinedSpreadSeconds = 8;
     int combinedMostSources = 4;
+    // A neutral base does not grow back, so columns against it may come far apart.
+    double combinedSpreadSecondsOnNeutral = 30;
+    // A full base wears a target down with blows a refill apart, but not with more of them than this; a neutral
+    // base, which never grows back, with up to the second number.
+    int wearDownMostBlows = 4;
+    int wearDownMostBlowsOnNeutral = 10;
 };
 
 struct Arrival {
@@ -119,6 +125,17 @@ int withMargin(int need, bool quietTarget) {
     return need + (quietTarget ? 1 : 1 + need / 8);
 }
 
+// In time order, equal times in the order they came: an insertion sort, since std::stable_sort takes a buffer
+// from the heap and the lists are short.
+void sortByArrival(std::vector<Arrival>& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        Arrival moving = list[i];
+        size_t j = i;
+        for (; j > 0 && moving.at < list[j - 1].at; --j) list[j] = list[j - 1];
+        list[j] = moving;
+    }
+}
+
 const char* sideName(Side s) {
     switch (s) {
         case Side::neutral:
@@ -177,14 +194,15 @@ private:
     void look();
     void lookAtBases();
     void lookAtColumns();
+    void reserveBuffers();
     double travelTime(int from, int to) const;
     double remainingTime(const troopMover& column, Entity* destination) const;
     const std::vector<Vec3>& pathPoints(Entity* path) const;
 
     // Predicting.
-    SimState simulate(int base, const std::vector<Arrival>& extra, int popChange) const;
-    bool playerHolds(int base, const std::vector<Arrival>& extra, int popChange) const;
-    bool playerEndsWith(int base, const std::vector<Arrival>& extra) const;
+    SimState simulate(int base, std::span<const Arrival> extra, int popChange) const;
+    bool playerHolds(int base, std::span<const Arrival> extra, int popChange) const;
+    bool playerEndsWith(int base, std::span<const Arrival> extra) const;
     std::optional<double> lossTime(int base) const;
     int powerToTake(int target, double at, bool aerial, int limit) const;
     int powerToHold(int base, double at, bool aerial, int limit) const;
@@ -197,7 +215,9 @@ private:
     bool planDefence();
     bool planAttack();
     bool planCombinedAttack();
+    bool planWearDown();
     bool planConsolidation();
+    bool standsAhead(int a, int b) const;
     double valueOf(int target) const;
     std::optional<Send> sendFor(int from, int need) const;
     void queueSend(const Send& send, const char* why);
@@ -205,6 +225,8 @@ private:
 
     // Acting.
     bool anySelected() const;
+    bool stepsLeft() const;
+    void addStep(const Step& step);
     std::optional<Vec2> tapPointOf(Entity* target);
     std::optional<Vec2> backgroundPoint();
     bool hits(Vec2 screenPoint, Entity* target) const;
@@ -223,12 +245,18 @@ private:
     mutable std::vector<double> travel;  // bases x bases; negative until measured
     mutable std::unordered_map<const Entity*, std::vector<Vec3>> pathCache;
     std::vector<int> frontDistance;
+    // Buffers of the planning, cleared and refilled on every plan so that a running match costs no heap.
     std::vector<Entity*> columnScratch;
+    std::vector<std::pair<double, int>> sourceScratch;
+    std::vector<Arrival> waveScratch;
+    std::vector<Send> sendScratch;
+    std::vector<Send> bestSendsScratch;
     double now = 0;
     double nextDump = 0;
-    std::unordered_set<const Entity*> warnedLoss;
+    std::vector<char> warnedLoss;  // per base: its loss has been traced
 
-    std::deque<Step> steps;
+    std::vector<Step> steps;
+    size_t nextStep = 0;  // the first step of `steps` not taken yet
     bool buttonDown = false;
     int cooldown = 0;
     int planCooldown = 0;
@@ -286,6 +314,8 @@ void CampaignBot::Mind::lookAtBases() {
         }
         travel.assign(bases.size() * bases.size(), -1);
         incoming.resize(bases.size());
+        warnedLoss.assign(bases.size(), 0);
+        reserveBuffers();
         graphRead = true;
     }
     for (BaseView& v : bases) {
@@ -297,6 +327,24 @@ void CampaignBot::Mind::lookAtBases() {
         v.unitPeriod = unitPeriodOf(b.baseProductionSpeed);
         v.position = v.entity->position();
     }
+}
+
+// Every list the planning fills gets its room once, when the map is read, and every path its waypoints, so
+// that a running match asks the heap for nothing.
+void CampaignBot::Mind::reserveBuffers() {
+    constexpr size_t columnsExpected = 64;
+    constexpr size_t arrivalsExpected = 16;
+    constexpr size_t stepsExpected = 32;
+    for (const BaseView& v : bases)
+        for (const Ref<Entity>& path : v.base->pathsToNodesInReach)
+            if (Entity* p = path.get()) pathPoints(p);
+    for (auto& list : incoming) list.reserve(arrivalsExpected);
+    columnScratch.reserve(columnsExpected);
+    sourceScratch.reserve(bases.size());
+    waveScratch.reserve(bases.size() + static_cast<size_t>(judge.wearDownMostBlowsOnNeutral));
+    sendScratch.reserve(bases.size());
+    bestSendsScratch.reserve(bases.size());
+    steps.reserve(stepsExpected);
 }
 
 void CampaignBot::Mind::lookAtColumns() {
@@ -314,8 +362,7 @@ void CampaignBot::Mind::lookAtColumns() {
                                                              column->troopAppliance == troopMover::troopType::aerial,
                                                              column->troopPower});
     }
-    for (auto& list : incoming)
-        std::stable_sort(list.begin(), list.end(), [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+    for (auto& list : incoming) sortByArrival(list);
 }
 
 const std::vector<Vec3>& CampaignBot::Mind::pathPoints(Entity* path) const {
@@ -407,7 +454,7 @@ void CampaignBot::Mind::measureFront() {
 // ---- Predicting -----------------------------------------------------------------------------------------
 
 // Plays the known arrivals at a base, plus `extra` (arrivals in time order), with its growth in between.
-SimState CampaignBot::Mind::simulate(int index, const std::vector<Arrival>& extra, int popChange) const {
+SimState CampaignBot::Mind::simulate(int index, std::span<const Arrival> extra, int popChange) const {
     const BaseView& b = bases[static_cast<size_t>(index)];
     SimState s{b.side, std::max(0, b.pop + popChange), b.side == Side::captured ? 0.0 : hostileGrowthHead, {}};
     double clock = now;
@@ -448,32 +495,31 @@ SimState CampaignBot::Mind::simulate(int index, const std::vector<Arrival>& extr
     return s;
 }
 
-bool CampaignBot::Mind::playerHolds(int base, const std::vector<Arrival>& extra, int popChange) const {
+bool CampaignBot::Mind::playerHolds(int base, std::span<const Arrival> extra, int popChange) const {
     SimState s = simulate(base, extra, popChange);
     return !s.lostAt && s.side == Side::captured;
 }
 
-bool CampaignBot::Mind::playerEndsWith(int base, const std::vector<Arrival>& extra) const {
+bool CampaignBot::Mind::playerEndsWith(int base, std::span<const Arrival> extra) const {
     return simulate(base, extra, 0).side == Side::captured;
 }
 
 // When one of the player's bases falls to the columns already on their way, the moment it falls.
 std::optional<double> CampaignBot::Mind::lossTime(int index) const {
-    static const std::vector<Arrival> none;
-    return simulate(index, none, 0).lostAt;
+    return simulate(index, {}, 0).lostAt;
 }
 
 // The smallest column of the player's that, arriving at `at`, leaves the target the player's once every
 // known column has arrived; -1 when even `limit` does not.
 int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit) const {
     if (limit <= 0) return -1;
-    std::vector<Arrival> mine{{at, Side::captured, aerial, limit}};
-    if (!playerEndsWith(target, mine)) return -1;
+    Arrival mine{at, Side::captured, aerial, limit};
+    if (!playerEndsWith(target, {&mine, 1})) return -1;
     int low = 1, high = limit;
     while (low < high) {
         int mid = low + (high - low) / 2;
-        mine[0].power = mid;
-        if (playerEndsWith(target, mine))
+        mine.power = mid;
+        if (playerEndsWith(target, {&mine, 1}))
             high = mid;
         else
             low = mid + 1;
@@ -485,13 +531,13 @@ int CampaignBot::Mind::powerToTake(int target, double at, bool aerial, int limit
 // `limit` does not.
 int CampaignBot::Mind::powerToHold(int base, double at, bool aerial, int limit) const {
     if (limit <= 0) return -1;
-    std::vector<Arrival> help{{at, Side::captured, aerial, limit}};
-    if (!playerHolds(base, help, 0)) return -1;
+    Arrival help{at, Side::captured, aerial, limit};
+    if (!playerHolds(base, {&help, 1}, 0)) return -1;
     int low = 1, high = limit;
     while (low < high) {
         int mid = low + (high - low) / 2;
-        help[0].power = mid;
-        if (playerHolds(base, help, 0))
+        help.power = mid;
+        if (playerHolds(base, {&help, 1}, 0))
             high = mid;
         else
             low = mid + 1;
@@ -511,8 +557,7 @@ bool CampaignBot::Mind::looksForPlayer(int hostileBase, int soonTaken) const {
 // A send must not be what makes its base fall: neither to the columns already coming, nor to what a nearby
 // hostile base could throw at it. A base that would fall anyway may send.
 bool CampaignBot::Mind::safeToSend(int from, int amount, int target) const {
-    std::vector<Arrival> none;
-    if (playerHolds(from, none, 0) && !playerHolds(from, none, -amount)) return false;
+    if (playerHolds(from, {}, 0) && !playerHolds(from, {}, -amount)) return false;
     for (size_t h = 0; h < bases.size(); ++h) {
         const BaseView& threat = bases[h];
         if (!hostile(threat.side) || static_cast<int>(h) == target || threat.pop <= 0) continue;
@@ -521,8 +566,8 @@ bool CampaignBot::Mind::safeToSend(int from, int amount, int target) const {
         double seconds = travelTime(static_cast<int>(h), from);
         if (seconds > judge.nearbySeconds) continue;
         double share = threat.side == Side::outlander ? judge.outlanderThreatShare : judge.enemyThreatShare;
-        std::vector<Arrival> blow{{now + seconds, threat.side, threat.aerial, static_cast<int>(threat.pop * share)}};
-        if (playerHolds(from, blow, 0) && !playerHolds(from, blow, -amount)) return false;
+        Arrival blow{now + seconds, threat.side, threat.aerial, static_cast<int>(threat.pop * share)};
+        if (playerHolds(from, {&blow, 1}, 0) && !playerHolds(from, {&blow, 1}, -amount)) return false;
     }
     return true;
 }
@@ -556,10 +601,10 @@ void CampaignBot::Mind::plan() {
         nextDump = now + 20;
     }
     if (anySelected()) {
-        steps.push_back({StepKind::TapBackground});
+        addStep({StepKind::TapBackground});
         return;
     }
-    if (planDefence() || planAttack() || planCombinedAttack() || planConsolidation()) return;
+    if (planDefence() || planAttack() || planCombinedAttack() || planWearDown() || planConsolidation()) return;
     planCooldown = framesBetweenIdlePlans;
 }
 
@@ -593,7 +638,8 @@ bool CampaignBot::Mind::planDefence() {
             return true;
         }
         // No single base can save it in time: several together may.
-        std::vector<std::pair<double, int>> helpers;
+        std::vector<std::pair<double, int>>& helpers = sourceScratch;
+        helpers.clear();
         for (size_t s = 0; s < bases.size(); ++s) {
             const BaseView& from = bases[s];
             if (s == x || from.side != Side::captured || from.pop < 2) continue;
@@ -603,19 +649,21 @@ bool CampaignBot::Mind::planDefence() {
                 helpers.push_back({seconds, static_cast<int>(s)});
         }
         std::sort(helpers.begin(), helpers.end());
-        std::vector<Arrival> help;
-        std::vector<Send> sends;
+        std::vector<Arrival>& help = waveScratch;
+        std::vector<Send>& sends = sendScratch;
+        help.clear();
+        sends.clear();
         for (auto [seconds, s] : helpers) {
             const BaseView& from = bases[static_cast<size_t>(s)];
             help.push_back({now + seconds, Side::captured, from.aerial, from.pop});
-            std::sort(help.begin(), help.end(), [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+            sortByArrival(help);
             sends.push_back({s, static_cast<int>(x), true, from.pop});
             if (playerHolds(static_cast<int>(x), help, 0)) {
                 for (auto it = sends.rbegin(); it != sends.rend(); ++it) queueSend(*it, "defend together");
                 return true;
             }
         }
-        if (warnedLoss.insert(bases[x].entity).second)
+        if (!std::exchange(warnedLoss[x], 1))
             trace("cannot save %s (%d) from what arrives at %.2f", bases[x].entity->name().c_str(), bases[x].pop,
                   *falls);
     }
@@ -625,11 +673,10 @@ bool CampaignBot::Mind::planDefence() {
 bool CampaignBot::Mind::planAttack() {
     std::optional<Send> best;
     double bestScore = 0;
-    std::vector<Arrival> none;
     for (size_t t = 0; t < bases.size(); ++t) {
         const BaseView& target = bases[t];
         if (target.side == Side::captured) continue;
-        if (playerEndsWith(static_cast<int>(t), none)) continue;  // already won by columns on their way
+        if (playerEndsWith(static_cast<int>(t), {})) continue;  // already won by columns on their way
         bool quiet = target.side == Side::neutral && incoming[t].empty();
         for (size_t s = 0; s < bases.size(); ++s) {
             const BaseView& from = bases[s];
@@ -655,13 +702,14 @@ bool CampaignBot::Mind::planAttack() {
 
 // Several bases at once against a target none of them can take alone.
 bool CampaignBot::Mind::planCombinedAttack() {
-    std::vector<Send> bestSends;
+    std::vector<Send>& bestSends = bestSendsScratch;
+    bestSends.clear();
     double bestScore = 0;
-    std::vector<Arrival> none;
     for (size_t t = 0; t < bases.size(); ++t) {
         const BaseView& target = bases[t];
-        if (target.side == Side::captured || playerEndsWith(static_cast<int>(t), none)) continue;
-        std::vector<std::pair<double, int>> sources;
+        if (target.side == Side::captured || playerEndsWith(static_cast<int>(t), {})) continue;
+        std::vector<std::pair<double, int>>& sources = sourceScratch;
+        sources.clear();
         for (size_t s = 0; s < bases.size(); ++s) {
             const BaseView& from = bases[s];
             if (from.side != Side::captured || from.pop < 2) continue;
@@ -670,12 +718,16 @@ bool CampaignBot::Mind::planCombinedAttack() {
         }
         if (sources.size() < 2) continue;
         std::sort(sources.begin(), sources.end());
-        std::vector<Arrival> wave;
-        std::vector<Send> sends;
+        double spread =
+            target.side == Side::neutral ? judge.combinedSpreadSecondsOnNeutral : judge.combinedSpreadSeconds;
+        std::vector<Arrival>& wave = waveScratch;
+        std::vector<Send>& sends = sendScratch;
+        wave.clear();
+        sends.clear();
         int total = 0;
         for (auto [seconds, s] : sources) {
             if (static_cast<int>(sends.size()) >= judge.combinedMostSources) break;
-            if (seconds - sources.front().first > judge.combinedSpreadSeconds) break;
+            if (seconds - sources.front().first > spread) break;
             const BaseView& from = bases[static_cast<size_t>(s)];
             int amount = from.pop;
             if (!safeToSend(s, amount, static_cast<int>(t))) {
@@ -685,7 +737,7 @@ bool CampaignBot::Mind::planCombinedAttack() {
             // The margin is taken off every column: the attack must work with a little less than is sent.
             int counted = std::max(0, amount - std::max(1, amount / 8));
             wave.push_back({now + seconds, Side::captured, from.aerial, counted});
-            std::sort(wave.begin(), wave.end(), [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+            sortByArrival(wave);
             sends.push_back({s, static_cast<int>(t), amount == from.pop, amount});
             total += amount;
             if (sends.size() >= 2 && playerEndsWith(static_cast<int>(t), wave)) {
@@ -704,28 +756,87 @@ bool CampaignBot::Mind::planCombinedAttack() {
     return true;
 }
 
+// A full base grows nothing, so one whose every target is too strong to take in one go still fights: all of it
+// now and, each time it has grown full again, all of it once more, while the blows leave the target the
+// player's in the end. A neutral base never grows back, so every blow counts; a hostile one must not grow back
+// faster than the blows come.
+bool CampaignBot::Mind::planWearDown() {
+    std::optional<Send> best;
+    double bestScore = 0;
+    std::vector<Arrival>& blows = waveScratch;
+    auto counted = [](int amount) { return std::max(0, amount - std::max(1, amount / 8)); };
+    for (size_t s = 0; s < bases.size(); ++s) {
+        const BaseView& from = bases[s];
+        if (from.side != Side::captured || from.pop < from.capacity || from.pop < 2 || from.unitPeriod <= 0) continue;
+        double refill = from.capacity * from.unitPeriod;
+        for (int t : from.reach) {
+            const BaseView& target = bases[static_cast<size_t>(t)];
+            if (target.side == Side::captured || playerEndsWith(t, {})) continue;
+            if (!safeToSend(static_cast<int>(s), from.pop, t)) continue;
+            double seconds = travelTime(static_cast<int>(s), t);
+            blows.clear();
+            blows.push_back({now + seconds, Side::captured, from.aerial, counted(from.pop)});
+            int needed = 0;
+            int most = target.side == Side::neutral ? judge.wearDownMostBlowsOnNeutral : judge.wearDownMostBlows;
+            for (int blow = 1; blow <= most; ++blow) {
+                if (playerEndsWith(t, blows)) {
+                    needed = blow;
+                    break;
+                }
+                blows.push_back({now + seconds + blow * refill, Side::captured, from.aerial, counted(from.capacity)});
+            }
+            if (needed == 0) continue;
+            double score = valueOf(t) / (needed * from.capacity + 2 + 0.5 * seconds);
+            if (!best || score > bestScore) {
+                best = Send{static_cast<int>(s), t, true, from.pop};
+                bestScore = score;
+            }
+        }
+    }
+    if (!best) return false;
+    queueSend(*best, "wear down");
+    return true;
+}
+
+// Whether units may flow from base b to base a: towards the front first, then to the bigger base; between two
+// equal bases, to the one with more bases to take in its reach, and then by a fixed order, so that equal full
+// bases still combine and the flow never turns back on itself.
+bool CampaignBot::Mind::standsAhead(int a, int b) const {
+    int da = frontDistance[static_cast<size_t>(a)], db = frontDistance[static_cast<size_t>(b)];
+    if (da != db) return da < db;
+    int pa = bases[static_cast<size_t>(a)].pop, pb = bases[static_cast<size_t>(b)].pop;
+    if (pa != pb) return pa > pb;
+    auto targets = [&](int i) {
+        const std::vector<int>& reach = bases[static_cast<size_t>(i)].reach;
+        return std::count_if(reach.begin(), reach.end(),
+                             [&](int n) { return bases[static_cast<size_t>(n)].side != Side::captured; });
+    };
+    auto ta = targets(a), tb = targets(b);
+    if (ta != tb) return ta > tb;
+    return a > b;
+}
+
 // A full base passes units on, so that it grows again: forward when it is behind the front, else to a
-// bigger neighbour at the same distance from the front, which gathers the strength for a large attack.
-// Units only ever flow towards the front or to bigger bases, so they never go round in circles.
+// neighbour at the same distance from the front that stands ahead of it, which gathers the strength for a
+// large attack. A ground base whose only way forward is an aerial base of the player's passes its units there,
+// though they count half: full, it would grow nothing.
 bool CampaignBot::Mind::planConsolidation() {
     for (size_t s = 0; s < bases.size(); ++s) {
         const BaseView& from = bases[s];
         if (from.side != Side::captured || from.pop < from.capacity || from.pop < 2) continue;
-        int best = -1;
-        auto closer = [&](int a, int b) {
-            int da = frontDistance[static_cast<size_t>(a)], db = frontDistance[static_cast<size_t>(b)];
-            if (da != db) return da < db;
-            return bases[static_cast<size_t>(a)].pop > bases[static_cast<size_t>(b)].pop;
-        };
+        int best = -1, bestOtherType = -1;
         for (int n : from.reach) {
             const BaseView& to = bases[static_cast<size_t>(n)];
-            if (to.side != Side::captured || to.aerial != from.aerial) continue;
-            if (!closer(n, static_cast<int>(s))) continue;
-            if (best < 0 || closer(n, best)) best = n;
+            if (to.side != Side::captured || !standsAhead(n, static_cast<int>(s))) continue;
+            int& pick = to.aerial == from.aerial ? best : bestOtherType;
+            if (pick < 0 || standsAhead(n, pick)) pick = n;
         }
+        if (best < 0 && !from.aerial) best = bestOtherType;
         if (best < 0) continue;
         bool behind = frontDistance[static_cast<size_t>(best)] < frontDistance[s];
         Send send{static_cast<int>(s), best, behind, behind ? from.pop : from.pop / 2};
+        // Half of a base that may not empty itself still makes room to grow.
+        if (send.full && !safeToSend(send.from, send.amount, -1)) send = Send{send.from, best, false, from.pop / 2};
         if (!safeToSend(send.from, send.amount, -1)) continue;
         queueSend(send, behind ? "move forward" : "gather");
         return true;
@@ -748,14 +859,14 @@ void CampaignBot::Mind::queueSend(const Send& send, const char* why) {
           send.amount, from.pop, sideName(to.side), to.entity->name().c_str(), to.pop, to.fortification,
           from.aerial ? " by air" : "");
     int least = send.full ? std::max(1, send.amount - 1) : send.amount;
-    steps.push_back({StepKind::TapBase, send.from, 0, 0, send.full ? 0 : least * 2});
-    steps.push_back({StepKind::ExpectSelected, send.from, 1});
+    addStep({StepKind::TapBase, send.from, 0, 0, send.full ? 0 : least * 2});
+    addStep({StepKind::ExpectSelected, send.from, 1});
     if (send.full) {
-        steps.push_back({StepKind::TapBase, send.from, 0, 0, least});
-        steps.push_back({StepKind::ExpectSelected, send.from, 2});
+        addStep({StepKind::TapBase, send.from, 0, 0, least});
+        addStep({StepKind::ExpectSelected, send.from, 2});
     }
-    steps.push_back({StepKind::TapBase, send.to, 1});
-    steps.push_back({StepKind::Wait, -1, 0, framesAfterSend});
+    addStep({StepKind::TapBase, send.to, 1});
+    addStep({StepKind::Wait, -1, 0, framesAfterSend});
 }
 
 // ---- Acting ---------------------------------------------------------------------------------------------
@@ -826,8 +937,21 @@ void CampaignBot::Mind::press(InputState& state, Vec2 point) {
     ++counts.taps;
 }
 
+bool CampaignBot::Mind::stepsLeft() const {
+    return nextStep < steps.size();
+}
+
+void CampaignBot::Mind::addStep(const Step& step) {
+    if (!stepsLeft()) {
+        steps.clear();
+        nextStep = 0;
+    }
+    steps.push_back(step);
+}
+
 void CampaignBot::Mind::abortSteps() {
     steps.clear();
+    nextStep = 0;
     planCooldown = 0;
 }
 
@@ -845,20 +969,19 @@ void CampaignBot::Mind::fill(InputState& state) {
     }
     // Once the match is decided the results panel owns the screen: the only tap left is its way out.
     if (gameManager::GameIsFinished) {
-        steps.clear();
+        abortSteps();
         leaveResults(state);
         return;
     }
-    if (steps.empty()) {
+    if (!stepsLeft()) {
         if (planCooldown > 0) {
             --planCooldown;
             return;
         }
         plan();
     }
-    while (!steps.empty()) {
-        Step step = steps.front();
-        steps.pop_front();
+    while (stepsLeft()) {
+        Step step = steps[nextStep++];
         switch (step.kind) {
             case StepKind::Wait:
                 cooldown = step.frames - 1;
@@ -870,7 +993,7 @@ void CampaignBot::Mind::fill(InputState& state) {
                     ++counts.selectionsLost;
                     trace("selection of %s lost", bases[static_cast<size_t>(step.base)].entity->name().c_str());
                     abortSteps();
-                    if (anySelected()) steps.push_back({StepKind::TapBackground});
+                    if (anySelected()) addStep({StepKind::TapBackground});
                 }
                 continue;
             }
@@ -888,14 +1011,14 @@ void CampaignBot::Mind::fill(InputState& state) {
                                v.base->baseCurrentPopulation < step.minimumPopulation)) {
                     trace("%s changed before its tap; planning again", v.entity->name().c_str());
                     abortSteps();
-                    if (anySelected()) steps.push_back({StepKind::TapBackground});
+                    if (anySelected()) addStep({StepKind::TapBackground});
                     continue;
                 }
                 std::optional<Vec2> point = tapPointOf(v.entity);
                 if (!point) {
                     trace("cannot see %s to tap it", v.entity->name().c_str());
                     abortSteps();
-                    if (anySelected()) steps.push_back({StepKind::TapBackground});
+                    if (anySelected()) addStep({StepKind::TapBackground});
                     planCooldown = framesBetweenIdlePlans;
                     continue;
                 }

@@ -1,10 +1,16 @@
 // The campaign bot: it plays only through taps, picks half or all of a base by the arrival arithmetic, helps a
-// base that is about to fall, keeps a base that a neighbour would take, and wins the first level of each
-// campaign.
+// base that is about to fall, keeps a base that a neighbour would take, wears down a base too strong for one
+// go, combines and moves the units of full bases, wins the first level of each campaign and a handful of
+// random maps.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,8 @@
 #include "campaign/globalTouchManager.h"
 #include "campaign/troopMover.h"
 #include "campaignTestSupport.h"
+#include "crownBuildPaths.h"
+#include "crownTestPaths.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 
 namespace crown {
@@ -162,7 +170,25 @@ INSTANTIATE_TEST_SUITE_P(
                  ground("a", "captured", 1, "2", R"("p12")", 20, 20, west) + ",\n" +
                      ground("n", "neutral", 2, "", "", 4, 30, north) + ",\n" + road("p12", 1, 2, north) + ",\n" +
                      ground("e", "enemy", 3, "1", R"("p31")", 24, 24, east) + ",\n" + road("p31", 3, 1, west),
-                 std::nullopt}),
+                 std::nullopt},
+        // 35 defenders are more than a full base of 30 can beat, but 30 now leave 1, and the base grows again.
+        SendCase{"WearsDownANeutralBaseTooStrongForOneGo",
+                 ground("a", "captured", 1, "2", R"("p12")", 30, 30, west) + ",\n" +
+                     ground("n", "neutral", 2, "", "", 35, 40, east) + ",\n" + road("p12", 1, 2, east),
+                 SeenSend{"a", "n", 30}},
+        // Two full bases of 30 side by side on the front, and nothing either can take: they combine, one way.
+        SendCase{"EqualFullFrontBasesCombine",
+                 ground("a", "captured", 1, "2,3", R"("p12", "p13")", 30, 30, west) + ",\n" +
+                     ground("b", "captured", 2, "1,3", R"("p21", "p23")", 30, 30, north) + ",\n" +
+                     ground("e", "enemy", 3, "", "", 100, 100, east, 3) + ",\n" + road("p12", 1, 2, north) + ",\n" +
+                     road("p21", 2, 1, west) + ",\n" + road("p13", 1, 3, east) + ",\n" + road("p23", 2, 3, east),
+                 SeenSend{"a", "b", 15}},
+        // A full ground base whose only neighbour is an aerial base of the player's passes everything there,
+        // though it counts half: full, it grows nothing.
+        SendCase{"FullGroundBasePassesItsUnitsToAnAerialNeighbour",
+                 ground("g", "captured", 1, "2", R"("p12")", 30, 30, west) + ",\n" +
+                     aerial("air", "captured", 2, 5, 30, east) + ",\n" + road("p12", 1, 2, east),
+                 SeenSend{"g", "air", 30}}),
     [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
 
 // An enemy column of 20 is on its way to a base of 5: the bot sends help from the big base before it lands.
@@ -225,6 +251,26 @@ TEST_P(BotLevel, IsWonWithinTwentyMinutes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstLevels, BotLevel, testing::Values("CampaignOne_Level_1", "CampaignTwo_Level_1"));
+
+// The short form of scripts/campaign-maps: the map writer's first maps of seed 1, each played headless by the
+// game built with these tests, all won within twenty game minutes.
+TEST(BotOnRandomMaps, WinsTheFirstGeneratedMaps) {
+    namespace fs = std::filesystem;
+    const fs::path repository = fs::path(CROWN_SOURCE_ASSETS).parent_path();
+    const fs::path build = fs::path(CROWN_GAME_EXE).parent_path();
+    const std::string command = "'" + (repository / "scripts" / "campaign-maps").string() + "' --build '" +
+                                build.string() + "' --seed 1 --count 5 --jobs 2 --min-won 100 --slowest 0 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) output += buffer.data();
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::smatch tally;
+    ASSERT_TRUE(std::regex_search(output, tally, std::regex(R"(won (\d+) / lost (\d+) / undecided (\d+))"))) << output;
+    EXPECT_EQ(tally[1], "5") << output;
+}
 
 }  // namespace
 }  // namespace crown
