@@ -144,11 +144,15 @@ crown::Routine campaignLevelMenu::enterScene(std::string scene, bool isLevel) {
     menuSupport::playSfx(entity(), menuTapSfx);
     nowLoading::canFade = true;
     co_await crown::waitSeconds(loadSeconds);
+    if (!nowLoading::loadOrCallOff(world(), scene)) {
+        entering = false;
+        co_return;
+    }
     // The banner belongs to the menus; a level is played without it, and entering play is a moment for a video
-    // advert, as when a level is chosen on the battle ground.
+    // advert, as when a level is chosen on the battle ground. Only a load that goes ahead changes them; it comes
+    // at the end of the frame, so the adverts still come first.
     if (isLevel) {
         menuAdverts::BannerGizle();
         menuAdverts::ShowReelAd();
     }
-    if (!nowLoading::loadOrCallOff(world(), scene)) entering = false;
 }

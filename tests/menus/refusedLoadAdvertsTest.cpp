@@ -6,7 +6,9 @@
 #include <string>
 
 #include "menuTestSupport.h"
+#include "menus/campaignLevelMenu.h"
 #include "platform/ads/simulatedAdServices.h"
+#include "platform/core/entity.h"
 
 namespace crown {
 namespace {
@@ -88,6 +90,30 @@ TEST(RefusedLoadAdverts, TheDuelButtonKeepsTheMenusBanner) {
     m.runSeconds(2.5 + advertsSettle);
     EXPECT_EQ(m.log.count("Scene \"Start Menu\" is not in the build; staying in \"onoffselect\""), 1);
     EXPECT_EQ(m.sceneName(), "onoffselect");
+    EXPECT_EQ(advertsOf(m), bannerOnly);
+    EXPECT_EQ(m.adverts.size(), calls) << "no advert operation for a refused load";
+}
+
+// A campaign menu whose level names a scene missing from the build keeps its banner too.
+TEST(RefusedLoadAdverts, ACampaignLevelMissingFromTheBuildKeepsTheCampaignMenusBanner) {
+    MenuWorld m;
+    m.loadScene("splash");
+    ASSERT_TRUE(m.runUntilSceneChange(4));
+    tapAndWait(m, "CampaignButton", 3);
+    ASSERT_EQ(m.sceneName(), "CampaignOne_Menu");
+    m.runSeconds(advertsSettle);
+    ASSERT_EQ(advertsOf(m), bannerOnly);
+    Entity* menuEntity = nullptr;
+    for (auto& e : m.world.allEntities())
+        if (!e->isDestroyed() && e->get<campaignLevelMenu>()) menuEntity = e.get();
+    ASSERT_NE(menuEntity, nullptr);
+    menuEntity->get<campaignLevelMenu>()->levelScenes[0] = "CampaignOne_Level_Missing";
+    const size_t calls = m.adverts.size();
+    m.tap("LevelButton_01");
+    m.runSeconds(advertsSettle);
+    EXPECT_EQ(m.log.count("Scene \"CampaignOne_Level_Missing\" is not in the build; staying in \"CampaignOne_Menu\""),
+              1);
+    EXPECT_EQ(m.sceneName(), "CampaignOne_Menu");
     EXPECT_EQ(advertsOf(m), bannerOnly);
     EXPECT_EQ(m.adverts.size(), calls) << "no advert operation for a refused load";
 }
