@@ -1,8 +1,9 @@
-// Sound through SDL2_mixer on SDL's dummy sound driver, which plays into nothing at the real pace: voices,
-// loops, stopping, volumes and the clips shared by every voice.
+// Sound through SDL2's audio device on its dummy sound driver, which plays into nothing at the real pace:
+// voices, loops, stopping, volumes, the clips shared by every voice, and the mixer's sums.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/audio/clipLibrary.h"
 #include "platform/backend/sdl/sdlAudio.h"
@@ -18,6 +19,17 @@ AudioClip tone(float seconds, int channels) {
     return clip;
 }
 
+// A clip already in the device's format, so mixed values can be read back exactly.
+AudioClip level(int frames, int16_t value) {
+    AudioClip clip;
+    clip.sampleRate = SdlAudioDevice::deviceRate;
+    clip.channels = 2;
+    clip.samples.assign(static_cast<size_t>(frames) * 2, value);
+    return clip;
+}
+
+constexpr int shortFrames = 100;
+
 class SoundDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,6 +41,8 @@ protected:
             c.channels = 5;
             return c;
         });
+        ClipLibrary::instance().add("test_short_level", [] { return level(shortFrames, 10000); });
+        ClipLibrary::instance().add("test_loud_level", [] { return level(shortFrames, 30000); });
         device = SdlAudioDevice::open();
         ASSERT_NE(device, nullptr) << "SDL's dummy sound driver did not open";
     }
@@ -83,6 +97,57 @@ TEST_F(SoundDeviceTest, MasterVolumeIsKeptWithinZeroAndOne) {
     EXPECT_FLOAT_EQ(device->masterVolume(), 1);
     device->setMasterVolume(-1);
     EXPECT_FLOAT_EQ(device->masterVolume(), 0);
+}
+
+// The next `frames` stereo frames, mixed as the device's sound thread would mix them.
+std::vector<int16_t> mixed(SdlAudioDevice& device, int frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames) * 2, -1);
+    device.mix(out.data(), frames);
+    return out;
+}
+
+TEST_F(SoundDeviceTest, MixerSumsVoicesAtTheirVolumesAndKeepsTheSumInRange) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, float>> voices;
+        float master;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"one voice at full volume", {{"test_short_level", 1}}, 1, 10000},
+        {"half volume", {{"test_short_level", 0.5f}}, 1, 5000},
+        {"half master volume", {{"test_short_level", 1}}, 0.5f, 5000},
+        {"two voices add", {{"test_short_level", 1}, {"test_short_level", 1}}, 1, 20000},
+        {"a sum too loud is held at the top", {{"test_loud_level", 1}, {"test_loud_level", 1}}, 1, 32767},
+        {"silence", {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->setMasterVolume(c.master);
+        std::vector<int> ids;
+        for (auto& [clip, volume] : c.voices) ids.push_back(device->play(clip, volume, true));
+        for (int id : ids) ASSERT_GT(id, 0);
+        // The dummy driver may have mixed part of the clip already; a looping level reads the same anywhere.
+        std::vector<int16_t> out = mixed(*device, 10);
+        for (int16_t v : out) EXPECT_EQ(v, c.expected);
+        for (int id : ids) device->stop(id);
+    }
+}
+
+TEST_F(SoundDeviceTest, OneShotEndsWithItsLastFrameAndALoopStartsAgain) {
+    int once = device->play("test_short_level", 1, false);
+    int looping = device->play("test_loud_level", 0.5f, true);
+    ASSERT_GT(once, 0);
+    ASSERT_GT(looping, 0);
+    // Whatever the dummy driver mixed, mixing a clip's length more ends the one-shot; the loop plays on.
+    std::vector<int16_t> out = mixed(*device, shortFrames);
+    EXPECT_FALSE(device->isPlaying(once));
+    EXPECT_TRUE(device->isPlaying(looping));
+    out = mixed(*device, 3 * shortFrames);
+    for (int16_t v : out) EXPECT_EQ(v, 15000);
+    device->stop(looping);
+    out = mixed(*device, 4);
+    for (int16_t v : out) EXPECT_EQ(v, 0);
 }
 
 }  // namespace

@@ -1,25 +1,24 @@
 #include "platform/backend/sdl/sdlAudio.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "platform/audio/clipLibrary.h"
 
 namespace crown {
 namespace {
 
-constexpr int deviceRate = 44100;
-constexpr int deviceChannels = 2;
 constexpr int bufferFrames = 1024;
 // A voice id carries its channel in the low bits and a serial above them, so an old id never matches the
 // voice that took its channel later.
 constexpr int channelBits = 6;
+constexpr int32_t unityGain = 1 << 15;
 static_assert(SdlAudioDevice::channelCount <= (1 << channelBits));
 
 // ALSA writes its own complaints to stderr while SDL looks for a device; the one line below says it all.
@@ -33,105 +32,168 @@ void quietAlsa() {
         setHandler(ignoreAlsaError);
 }
 
-int mixerVolume(float volume) {
-    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+// Holds the device's lock for a scope: the sound thread mixes only between these.
+class DeviceLock {
+public:
+    explicit DeviceLock(SDL_AudioDeviceID d) : device(d) { SDL_LockAudioDevice(device); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(device); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device;
+};
+
+// SDL's audio starts once a process and stays up to its end: stopping it waits out SDL's device watcher (a
+// tenth of a second with ALSA, even when no device opened), which every start without sound and every close of
+// the game would pay for nothing. Empty when it started; else why not.
+const std::string& startSdlAudio() {
+    static const std::string problem = [] {
+        quietAlsa();
+        return SDL_AudioInit(nullptr) == 0 ? std::string() : std::string(SDL_GetError());
+    }();
+    return problem;
 }
 
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
-    quietAlsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::cerr << "crownmarch: no sound device (" << SDL_GetError() << "); playing without sound\n";
-        return nullptr;
-    }
-    if (Mix_OpenAudio(deviceRate, AUDIO_S16SYS, deviceChannels, bufferFrames) != 0) {
-        std::cerr << "crownmarch: no sound device (" << Mix_GetError() << "); playing without sound\n";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (const std::string& problem = startSdlAudio(); !problem.empty()) {
+        std::cerr << "crownmarch: no sound device (" << problem << "); playing without sound\n";
         return nullptr;
     }
     std::unique_ptr<SdlAudioDevice> d(new SdlAudioDevice());
-    Mix_QuerySpec(&d->rate, &d->format, &d->channels);
-    Mix_AllocateChannels(channelCount);
+    SDL_AudioSpec wanted{};
+    wanted.freq = deviceRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = deviceChannels;
+    wanted.samples = bufferFrames;
+    wanted.callback = fillBuffer;
+    wanted.userdata = d.get();
+    // No changes allowed: SDL converts to whatever the hardware wants, so the mixer always works in one format.
+    d->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (d->device == 0) {
+        std::cerr << "crownmarch: no sound device (" << SDL_GetError() << "); playing without sound\n";
+        return nullptr;
+    }
+    d->sums.resize(static_cast<size_t>(bufferFrames) * deviceChannels);
+    SDL_PauseAudioDevice(d->device, 0);
     return d;
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    Mix_HaltChannel(-1);
-    for (auto& [name, c] : chunks) Mix_FreeChunk(c.chunk);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Closing waits for the sound thread, so no buffer is mixed from clips that are going away.
+    if (device) SDL_CloseAudioDevice(device);
 }
 
-Mix_Chunk* SdlAudioDevice::chunkFor(const std::string& clip) {
-    if (auto it = chunks.find(clip); it != chunks.end()) return it->second.chunk;
-    Converted& c = chunks[clip];  // a clip that cannot be played is remembered as such
+void SdlAudioDevice::fillBuffer(void* self, Uint8* stream, int bytes) {
+    const int frames = bytes / static_cast<int>(sizeof(int16_t) * deviceChannels);
+    static_cast<SdlAudioDevice*>(self)->mix(reinterpret_cast<int16_t*>(stream), frames);
+}
+
+void SdlAudioDevice::mix(int16_t* out, int frames) {
+    DeviceLock lock(device);  // SDL's device lock nests, so the sound thread may take it again here
+    const size_t values = static_cast<size_t>(std::max(0, frames)) * deviceChannels;
+    if (sums.size() < values) sums.resize(values);
+    std::fill_n(sums.begin(), values, 0);
+    for (Voice& v : voices) {
+        if (v.id == 0) continue;
+        const std::vector<int16_t>& samples = v.clip->samples;
+        const size_t length = samples.size() / deviceChannels;
+        // Gain in 1/32768ths: integer sums keep the mix exact and cheap on the sound thread.
+        const int32_t gain = static_cast<int32_t>(std::lround(v.volume * master * unityGain));
+        for (size_t i = 0; i < values && v.id != 0; i += deviceChannels) {
+            if (v.frame >= length) {
+                if (!v.loop) {
+                    v.id = 0;
+                    break;
+                }
+                v.frame = 0;
+            }
+            const int16_t* s = &samples[v.frame * deviceChannels];
+            sums[i] += (s[0] * gain) / unityGain;
+            sums[i + 1] += (s[1] * gain) / unityGain;
+            ++v.frame;
+        }
+        // A one-shot that ended exactly with this buffer is over now, not one buffer later.
+        if (v.id != 0 && !v.loop && v.frame >= length) v.id = 0;
+    }
+    constexpr int32_t low = std::numeric_limits<int16_t>::min(), high = std::numeric_limits<int16_t>::max();
+    for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>(std::clamp(sums[i], low, high));
+}
+
+const SdlAudioDevice::Converted* SdlAudioDevice::convertedClip(const std::string& clip) {
+    if (auto it = clips.find(clip); it != clips.end()) return it->second.playable ? &it->second : nullptr;
+    Converted& c = clips[clip];  // a clip that cannot be played is remembered as such
     const AudioClip* source = ClipLibrary::instance().get(clip);
     if (!source || source->samples.empty() || source->channels < 1 || source->channels > 2 || source->sampleRate <= 0)
         return nullptr;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(source->channels), source->sampleRate, format,
-                          static_cast<Uint8>(channels), rate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(source->channels), source->sampleRate, AUDIO_S16SYS,
+                          deviceChannels, deviceRate) < 0) {
         std::cerr << "crownmarch: cannot convert the sound " << clip << ": " << SDL_GetError() << '\n';
         return nullptr;
     }
     const size_t bytes = source->samples.size() * sizeof(int16_t);
-    c.bytes.resize(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
-    std::memcpy(c.bytes.data(), source->samples.data(), bytes);
+    std::vector<Uint8> buffer(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
+    std::memcpy(buffer.data(), source->samples.data(), bytes);
+    size_t converted = bytes;
     if (cvt.needed) {
-        cvt.buf = c.bytes.data();
+        cvt.buf = buffer.data();
         cvt.len = static_cast<int>(bytes);
         if (SDL_ConvertAudio(&cvt) != 0) {
             std::cerr << "crownmarch: cannot convert the sound " << clip << ": " << SDL_GetError() << '\n';
-            c.bytes.clear();
             return nullptr;
         }
-        c.bytes.resize(static_cast<size_t>(cvt.len_cvt));
-    } else {
-        c.bytes.resize(bytes);
+        converted = static_cast<size_t>(cvt.len_cvt);
     }
-    c.chunk = Mix_QuickLoad_RAW(c.bytes.data(), static_cast<Uint32>(c.bytes.size()));
-    return c.chunk;
+    const size_t frames = converted / (sizeof(int16_t) * deviceChannels);
+    if (frames == 0) return nullptr;
+    c.samples.resize(frames * deviceChannels);
+    std::memcpy(c.samples.data(), buffer.data(), c.samples.size() * sizeof(int16_t));
+    c.playable = true;
+    return &c;
 }
 
 int SdlAudioDevice::channelOf(int voice) const {
     if (voice <= 0) return -1;
     int channel = voice & ((1 << channelBits) - 1);
-    return channel < channelCount && channelVoice[static_cast<size_t>(channel)] == voice ? channel : -1;
+    return channel < channelCount && voices[static_cast<size_t>(channel)].id == voice ? channel : -1;
 }
 
 int SdlAudioDevice::play(const std::string& clip, float volume, bool loop) {
-    Mix_Chunk* chunk = chunkFor(clip);
-    if (!chunk) return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0 || channel >= channelCount) return 0;  // every channel is busy
-    Mix_Volume(channel, mixerVolume(volume));
+    const Converted* converted = convertedClip(clip);
+    if (!converted) return 0;
+    DeviceLock lock(device);
+    auto free = std::find_if(voices.begin(), voices.end(), [](const Voice& v) { return v.id == 0; });
+    if (free == voices.end()) return 0;  // every channel is busy
+    const int channel = static_cast<int>(free - voices.begin());
     serial = (serial + 1) & 0xFFFFFF;
-    int voice = (serial << channelBits) | channel;
-    if (voice == 0) voice = (++serial << channelBits) | channel;
-    channelVoice[static_cast<size_t>(channel)] = voice;
-    return voice;
+    int id = (serial << channelBits) | channel;
+    if (id == 0) id = (++serial << channelBits) | channel;
+    *free = {converted, 0, std::clamp(volume, 0.0f, 1.0f), loop, id};
+    return id;
 }
 
 void SdlAudioDevice::stop(int voice) {
-    if (int channel = channelOf(voice); channel >= 0) {
-        Mix_HaltChannel(channel);
-        channelVoice[static_cast<size_t>(channel)] = 0;
-    }
+    DeviceLock lock(device);
+    if (int channel = channelOf(voice); channel >= 0) voices[static_cast<size_t>(channel)].id = 0;
 }
 
 bool SdlAudioDevice::isPlaying(int voice) const {
-    int channel = channelOf(voice);
-    return channel >= 0 && Mix_Playing(channel) != 0;
+    DeviceLock lock(device);
+    return channelOf(voice) >= 0;
 }
 
 void SdlAudioDevice::setVolume(int voice, float volume) {
-    if (int channel = channelOf(voice); channel >= 0) Mix_Volume(channel, mixerVolume(volume));
+    DeviceLock lock(device);
+    if (int channel = channelOf(voice); channel >= 0)
+        voices[static_cast<size_t>(channel)].volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
 void SdlAudioDevice::setMasterVolume(float volume) {
+    DeviceLock lock(device);
     master = std::clamp(volume, 0.0f, 1.0f);
-    Mix_MasterVolume(mixerVolume(master));
 }
 
 }  // namespace crown

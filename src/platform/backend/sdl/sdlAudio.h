@@ -1,14 +1,18 @@
 #pragma once
-// Sound through SDL2_mixer: every clip of the ClipLibrary is converted once to the device's format and shared
-// by every voice that plays it; each voice plays on a mixer channel of its own.
+// Sound through SDL2's own audio device with a small mixer of our own: every clip of the ClipLibrary is
+// converted once to the device's format and shared by every voice that plays it; each voice plays on a
+// channel of its own. (A mixer library would bring a dozen music decoders and their libraries into every
+// start of the game for what fits in this file.)
+#include <SDL2/SDL_audio.h>
+
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
-
-struct Mix_Chunk;
 
 namespace crown {
 
@@ -27,24 +31,39 @@ public:
     void setMasterVolume(float volume) override;
     float masterVolume() const override { return master; }
 
+    // What the device's sound thread calls for each buffer: the next `frames` stereo frames of every voice,
+    // summed and kept within range. Open for tests, which call it as the device would.
+    void mix(int16_t* out, int frames);
+
     static constexpr int channelCount = 32;
+    static constexpr int deviceRate = 44100;
+    static constexpr int deviceChannels = 2;
 
 private:
     SdlAudioDevice() = default;
+    // A clip in the device's format: interleaved stereo frames at the device's rate.
     struct Converted {
-        std::vector<uint8_t> bytes;
-        Mix_Chunk* chunk = nullptr;
+        std::vector<int16_t> samples;
+        bool playable = false;
     };
-    Mix_Chunk* chunkFor(const std::string& clip);
+    struct Voice {
+        const Converted* clip = nullptr;
+        size_t frame = 0;
+        float volume = 1;
+        bool loop = false;
+        int id = 0;  // 0 when the channel is free
+    };
+    const Converted* convertedClip(const std::string& clip);
     int channelOf(int voice) const;
+    static void fillBuffer(void* device, Uint8* stream, int bytes);
 
-    std::map<std::string, Converted, std::less<>> chunks;
-    std::vector<int> channelVoice = std::vector<int>(channelCount, 0);
-    int serial = 0;
+    SDL_AudioDeviceID device = 0;
+    std::map<std::string, Converted, std::less<>> clips;
+    // Shared with the sound thread: touched only while the device is locked.
+    std::array<Voice, channelCount> voices{};
     float master = 1;
-    int rate = 0;
-    uint16_t format = 0;
-    int channels = 0;
+    std::vector<int32_t> sums;
+    int serial = 0;
 };
 
 }  // namespace crown
