@@ -22,7 +22,6 @@
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
-#include "platform/backend/sdl/placeholderArt.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -88,7 +87,6 @@ bool startUp() {
     auto start = Clock::now();
     d.window = crown::GlWindow::open({benchScreen, true, false}, d.error);
     if (!d.window) return false;
-    crown::registerPlaceholderArt();
     d.renderer = crown::GlRenderer::create(CROWN_SOURCE_ASSETS, d.error);
     if (!d.renderer) return false;
     d.assets = std::make_unique<crown::Assets>(CROWN_SOURCE_ASSETS);

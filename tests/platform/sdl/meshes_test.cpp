@@ -1,17 +1,14 @@
-// The built-in meshes' shapes and facings, the stand-in art for the game's texture names and the text decoding
-// the 3D text relies on. None of it needs a window.
+// The built-in meshes' shapes and facings and the text decoding the 3D text relies on. None of it needs a
+// window.
 #include "platform/backend/sdl/meshes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
 #include "platform/backend/sdl/glyphAtlas.h"
-#include "platform/backend/sdl/placeholderArt.h"
-#include "platform/render/textureLibrary.h"
 
 namespace crown {
 namespace {
@@ -84,47 +81,6 @@ TEST(BuiltInMeshes, FlatMeshesMapTheTextureTopToTheirUpSide) {
             EXPECT_NEAR(v.uv[0], v.position[0] + 0.5f, 1e-4f);
         }
     }
-}
-
-TEST(PlaceholderArt, FillsOnlyTheNamesTheLibraryLacks) {
-    TextureLibrary& library = TextureLibrary::instance();
-    library.add("base_enemy_ground_f2", [] {
-        Image own;
-        own.width = own.height = 3;
-        own.rgba.assign(36, 7);
-        return own;
-    });
-    registerPlaceholderArt();
-    const Image* kept = library.get("base_enemy_ground_f2");
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->width, 3) << "a generator already there is kept";
-    for (const char* side : {"player", "enemy", "outlander", "neutral"})
-        for (const char* type : {"ground", "aerial"})
-            for (int f = 1; f <= 3; ++f) {
-                std::string name = std::string("base_") + side + "_" + type + "_f" + std::to_string(f);
-                const Image* image = library.get(name);
-                ASSERT_NE(image, nullptr) << name;
-                EXPECT_EQ(image->rgba.size(), static_cast<size_t>(image->width) * image->height * 4) << name;
-            }
-    const Image* sheet = library.get("troop_ground_sheet");
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->width % 6, 0);
-    EXPECT_EQ(sheet->width, sheet->height);
-}
-
-TEST(PlaceholderArt, PlayerBasesCarryTheirBlueAndOtherSidesLeaveItToTheirMaterial) {
-    auto centre = [](const char* name) {
-        Image img = placeholderTexture(name);
-        EXPECT_FALSE(img.empty()) << name;
-        if (img.empty()) return std::array<int, 3>{};
-        const size_t i = (static_cast<size_t>(img.height / 2) * img.width + img.width / 2) * 4;
-        return std::array<int, 3>{img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
-    };
-    auto player = centre("base_player_ground_f1");
-    EXPECT_GT(player[2], player[0] + 80) << "the player's white tint leaves the texture's blue";
-    auto neutral = centre("base_neutral_ground_f1");
-    EXPECT_GT(std::min({neutral[0], neutral[1], neutral[2]}), 200) << "light, so the grey material shows true";
-    EXPECT_TRUE(placeholderTexture("no_such_art").empty());
 }
 
 TEST(TextDecoding, ReadsUtf8AndMarksBrokenBytes) {

@@ -11,7 +11,6 @@
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
-#include "platform/backend/sdl/placeholderArt.h"
 #include "platform/backend/sdl/pngWriter.h"
 #include "platform/backend/sdl/sdlAudio.h"
 #include "platform/backend/sdl/sdlCursor.h"
@@ -34,7 +33,7 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
-// The window, its renderer and the art they need, made in the order the drawing depends on.
+// The window and its renderer, made in the order the drawing depends on.
 struct DrawingStack {
     std::unique_ptr<GlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
@@ -42,7 +41,6 @@ struct DrawingStack {
     bool open(const WindowSettings& settings, const std::string& assetsRoot, std::string& error) {
         window = GlWindow::open(settings, error);
         if (!window) return false;
-        registerPlaceholderArt();
         renderer = GlRenderer::create(assetsRoot, error);
         return renderer != nullptr;
     }
