@@ -8,6 +8,7 @@
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
 #include "game/art/menuArt.h"
+#include "platform/cache/diskCache.h"
 
 namespace crown {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 using namespace art;
 
 constexpr int plainSize = 4;
+// Part of every texture's cache key: raise it whenever any drawing changes, so that art kept from an earlier
+// drawing is drawn anew. (Another build of the program never trusts the cache anyway.)
+constexpr uint64_t artVersion = 1;
 
 // A recipe for art drawn to a size: the size is written once and handed to the drawing.
 template <class Make>
@@ -91,9 +95,17 @@ const std::vector<TextureRecipe>& gameTextureRecipes() {
     return recipes;
 }
 
+uint64_t textureCacheKey(const TextureRecipe& recipe) {
+    // The name says what is drawn (side, kind, walls, look); the size says at how many pixels.
+    uint64_t key = hashText(recipe.name, artVersion);
+    key = hashNumber(static_cast<uint64_t>(recipe.width), key);
+    return hashNumber(static_cast<uint64_t>(recipe.height), key);
+}
+
 void registerGameArt() {
     TextureLibrary& library = TextureLibrary::instance();
-    for (const TextureRecipe& recipe : gameTextureRecipes()) library.add(recipe.name, recipe.make);
+    for (const TextureRecipe& recipe : gameTextureRecipes())
+        library.add(recipe.name, recipe.make, textureCacheKey(recipe));
 }
 
 }  // namespace crown

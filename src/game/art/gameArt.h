@@ -1,6 +1,8 @@
 #pragma once
 // The game's own textures, every one drawn by code. One table names them all, with the size each comes
-// out at; registering puts the generators in the texture library, which draws each one on first use.
+// out at; registering puts the generators in the texture library, which draws each one on first use (or reads
+// it back from the cache of an earlier run).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct TextureRecipe {
 };
 
 const std::vector<TextureRecipe>& gameTextureRecipes();
+// What a texture is kept under in the cache between runs: everything its drawing depends on.
+uint64_t textureCacheKey(const TextureRecipe& recipe);
 
 void registerGameArt();
 

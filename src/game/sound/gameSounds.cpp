@@ -1,9 +1,12 @@
 #include "game/sound/gameSounds.h"
 
+#include <cstring>
+
 #include "game/sound/effectSounds.h"
 #include "game/sound/motorSounds.h"
 #include "game/sound/musicTrack.h"
 #include "game/sound/voiceSounds.h"
+#include "platform/cache/diskCache.h"
 
 namespace crown {
 namespace {
@@ -13,6 +16,9 @@ using namespace synth;
 // Short enough to be inaudible, long enough that no clip starts or stops on a click.
 constexpr float fadeInSeconds = 0.002f;
 constexpr float fadeOutSeconds = 0.008f;
+// Part of every clip's cache key: raise it whenever any sound is made differently, so that clips kept from
+// an earlier synthesis are made anew. (Another build of the program never trusts the cache anyway.)
+constexpr uint64_t soundVersion = 1;
 
 struct Recipe {
     const char* name;
@@ -64,10 +70,26 @@ AudioClip finish(const Recipe& r) {
     return toClip(b);
 }
 
+uint64_t bitsOf(double v) {
+    uint64_t bits;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
+// Everything the finished clip depends on besides the synthesis code itself.
+uint64_t cacheKeyOf(const Recipe& r) {
+    uint64_t key = hashText(r.name, soundVersion);
+    for (double v : {r.seconds, static_cast<double>(r.peak), static_cast<double>(r.fadeOut)})
+        key = hashNumber(bitsOf(v), key);
+    return hashNumber(r.loop ? 1 : 0, key);
+}
+
 std::vector<ClipRecipe> buildRecipes() {
     std::vector<ClipRecipe> out;
     for (const Recipe& r : recipes)
-        out.push_back({r.name, r.seconds, r.loop, r.sameAs ? r.sameAs : "", [&r] { return finish(r); }});
+        out.push_back({r.name, r.seconds, r.loop, r.sameAs ? r.sameAs : "", [&r] { return finish(r); },
+                       r.sameAs ? 0 : cacheKeyOf(r)});
     return out;
 }
 
@@ -82,7 +104,7 @@ void registerGameSounds() {
     ClipLibrary& library = ClipLibrary::instance();
     for (const ClipRecipe& recipe : gameClipRecipes()) {
         if (recipe.sameAs.empty()) {
-            library.add(recipe.name, recipe.make);
+            library.add(recipe.name, recipe.make, recipe.cacheKey);
             continue;
         }
         library.add(recipe.name, [original = recipe.sameAs, make = recipe.make] {

@@ -1,6 +1,7 @@
 #pragma once
 // Sound clips by name. Like textures, the game's sounds and music are made by code: a name maps to a
-// generator that runs once and every source shares the samples.
+// generator that runs once and every source shares the samples. A generator registered with a key (a hash
+// of everything its sound depends on) may be kept in a DiskCache between runs, as textures are.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace crown {
+
+class DiskCache;
 
 // Signed 16-bit PCM, interleaved when there are two channels.
 struct AudioClip {
@@ -23,23 +26,42 @@ struct AudioClip {
     }
 };
 
+// A clip as the cache keeps it, and back; nothing when the bytes are not a whole clip.
+std::vector<uint8_t> clipBytes(const AudioClip& clip);
+bool clipFromBytes(const std::vector<uint8_t>& bytes, AudioClip& out);
+
 class ClipLibrary {
 public:
     using Generator = std::function<AudioClip()>;
     static ClipLibrary& instance();
 
-    void add(std::string name, Generator generator);
+    // `cacheKey` 0 keeps the clip in memory only.
+    void add(std::string name, Generator generator, uint64_t cacheKey = 0);
     bool has(std::string_view name) const;
-    // Generates on first use; null for an unknown name.
+    // Generates (or reads from the cache) on first use; null for an unknown name.
     const AudioClip* get(std::string_view name);
     std::vector<std::string> names() const;
+
+    // Where keyed clips are kept between runs; null keeps none (the default).
+    void setCache(std::shared_ptr<const DiskCache> cache);
+
+    struct Counts {
+        int generated = 0;
+        int readFromCache = 0;
+    };
+    Counts counts() const { return made; }
 
 private:
     struct Entry {
         Generator generate;
+        uint64_t cacheKey = 0;
         std::unique_ptr<AudioClip> clip;
     };
+    AudioClip produce(std::string_view name, const Entry& e);
+
     std::map<std::string, Entry, std::less<>> entries;
+    std::shared_ptr<const DiskCache> cache;
+    Counts made;
 };
 
 }  // namespace crown

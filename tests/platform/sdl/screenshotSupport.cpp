@@ -51,7 +51,11 @@ GameRun runGame(const TempFolder& folder, std::vector<std::string> args, const s
                 const std::vector<std::string>& unset) {
     args.insert(args.begin(), CROWN_GAME_EXE);
     std::vector<char*> argv = pointersTo(args);
-    std::vector<std::string> env = environmentFor(set, unset);
+    // The game keeps generated art in the user's cache folder; a test's run keeps it in the test's folder.
+    std::map<std::string, std::string> withCache = set;
+    if (!withCache.count("XDG_CACHE_HOME") && !withCache.count("CROWNMARCH_CACHE_DIR"))
+        withCache["CROWNMARCH_CACHE_DIR"] = folder.file("cache");
+    std::vector<std::string> env = environmentFor(withCache, unset);
     std::vector<char*> envp = pointersTo(env);
 
     const std::string errPath = folder.file("stderr.txt");

@@ -16,7 +16,8 @@ struct GameRun {
 };
 
 // Runs the game with `args`, its output dropped and its errors kept; `set` puts variables into its
-// environment, `unset` takes them out. A game that cannot be started fails the test.
+// environment, `unset` takes them out. Its cache of generated art is in `folder` unless `set` names one. A
+// game that cannot be started fails the test.
 GameRun runGame(const TempFolder& folder, std::vector<std::string> args,
                 const std::map<std::string, std::string>& set = {}, const std::vector<std::string>& unset = {});
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/ads/houseAdServices.h"
+#include "platform/audio/clipLibrary.h"
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
@@ -15,7 +16,9 @@
 #include "platform/backend/sdl/sdlAudio.h"
 #include "platform/backend/sdl/sdlCursor.h"
 #include "platform/backend/sdl/sdlInput.h"
+#include "platform/cache/diskCache.h"
 #include "platform/os/osServices.h"
+#include "platform/render/textureLibrary.h"
 #include "platform/ui/systemOverlay.h"
 
 namespace crown {
@@ -33,12 +36,22 @@ struct SdlSession {
     ~SdlSession() { SDL_Quit(); }
 };
 
+// Art and sounds an earlier run made are read back from the user's cache folder instead of made again; only
+// runs that draw or play need them at all.
+void useCacheOfGeneratedData() {
+    const std::string folder = DiskCache::defaultFolder();
+    std::shared_ptr<const DiskCache> cache = folder.empty() ? nullptr : std::make_shared<DiskCache>(folder);
+    TextureLibrary::instance().setCache(cache);
+    ClipLibrary::instance().setCache(cache);
+}
+
 // The window and its renderer, made in the order the drawing depends on.
 struct DrawingStack {
     std::unique_ptr<GlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
 
     bool open(const WindowSettings& settings, const std::string& assetsRoot, std::string& error) {
+        useCacheOfGeneratedData();
         window = GlWindow::open(settings, error);
         if (!window) return false;
         renderer = GlRenderer::create(assetsRoot, error);
@@ -186,8 +199,10 @@ public:
         std::vector<uint8_t> rgb = drawing.window->readFrame(width, height);
         if (!writePng(pngPath, width, height, rgb, error)) return false;
         const RenderStats& s = drawing.renderer->lastFrame();
+        const TextureLibrary::Counts art = TextureLibrary::instance().counts();
         std::cerr << "crownmarch: wrote " << pngPath << " (" << width << "x" << height << ", " << s.drawCalls
-                  << " draw calls, " << s.instances << " instances; " << drawing.window->describe() << ")\n";
+                  << " draw calls, " << s.instances << " instances; textures: " << art.generated << " drawn, "
+                  << art.readFromCache << " from the cache; " << drawing.window->describe() << ")\n";
         return true;
     }
 
