@@ -22,6 +22,16 @@ namespace {
 constexpr int wantedSamples = 4;
 constexpr const char* windowTitle = "Crownmarch";
 
+// Software rasterisers draw every sample on the CPU: four samples cost four times the fill of every frame, and
+// Mesa's llvmpipe takes a twentieth of a second to set them up at start. Windows they draw are not smoothed.
+bool softwareRasteriser() {
+    const GLubyte* text = gl::GetString(GL_RENDERER);
+    const std::string_view name = text ? reinterpret_cast<const char*>(text) : "";
+    for (std::string_view software : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer", "Software Renderer"})
+        if (name.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
 void setContextAttributes(int samples) {
     SDL_GL_ResetAttributes();
 #ifdef CROWN_GLES
@@ -72,20 +82,12 @@ std::unique_ptr<GlWindow> GlWindow::open(const WindowSettings& settings, std::st
     w->unseen = driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!settings.offscreen) flags |= SDL_WINDOW_RESIZABLE;
-    // Multisampling smooths the edges of discs and sprites; drivers without it still get a window.
-    for (int samples : {settings.offscreen ? 0 : wantedSamples, 0}) {
-        setContextAttributes(samples);
-        w->window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.size.width,
-                                     settings.size.height, flags);
-        if (w->window) w->context = SDL_GL_CreateContext(w->window);
-        if (w->context) {
-            w->samples = samples;
-            break;
-        }
-        error = SDL_GetError();
-        if (w->window) SDL_DestroyWindow(w->window);
-        w->window = nullptr;
-    }
+    // The window's own frame is never multisampled: smoothing is done in a frame of our own (below), so that
+    // it can be left out where it costs more than it gives.
+    setContextAttributes(0);
+    w->window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.size.width,
+                                 settings.size.height, flags);
+    if (w->window) w->context = SDL_GL_CreateContext(w->window);
     if (!w->context) {
         error = "cannot create an OpenGL " +
 #ifdef CROWN_GLES
@@ -93,56 +95,84 @@ std::unique_ptr<GlWindow> GlWindow::open(const WindowSettings& settings, std::st
 #else
                 std::string("3.3 core") +
 #endif
-                " context" + (settings.offscreen ? " offscreen (EGL)" : "") + ": " + error;
+                " context" + (settings.offscreen ? " offscreen (EGL)" : "") + ": " + SDL_GetError();
         return nullptr;
     }
     if (!gl::load(error)) return nullptr;
-    if (settings.offscreen && !w->makeOffscreenTarget(error)) return nullptr;
+    w->offscreen = settings.offscreen;
+    // Screenshots are always smoothed, so they look the same on every machine; a window whose driver cannot
+    // smooth a frame of ours is drawn unsmoothed.
+    if (settings.offscreen) {
+        if (!w->makeDrawTarget(error)) return nullptr;
+    } else if (!softwareRasteriser()) {
+        std::string unsmoothed;
+        if (!w->makeDrawTarget(unsmoothed)) w->dropDrawTarget();
+    }
     SDL_GL_SetSwapInterval(settings.vsync && !settings.offscreen ? 1 : 0);
     return w;
 }
 
-bool GlWindow::makeOffscreenTarget(std::string& error) {
-    Screen size = drawableSize();
+bool GlWindow::makeDrawTarget(std::string& error) {
     GLint most = 0;
     gl::GetIntegerv(GL_MAX_SAMPLES, &most);
     samples = std::min(wantedSamples, std::max(0, static_cast<int>(most)));
-    auto storage = [&](GLuint& buffer, int count, GLenum format) {
-        gl::GenRenderbuffers(1, &buffer);
-        gl::BindRenderbuffer(GL_RENDERBUFFER, buffer);
-        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, count, format, size.width, size.height);
-    };
-    storage(colourBuffer, samples, GL_RGBA8);
-    storage(depthBuffer, samples, GL_DEPTH_COMPONENT24);
-    storage(resolvedColour, 0, GL_RGBA8);
-    gl::GenFramebuffers(1, &resolveTarget);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, resolveTarget);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColour);
-    bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::GenRenderbuffers(1, &colourBuffer);
+    gl::GenRenderbuffers(1, &depthBuffer);
+    if (offscreen) gl::GenRenderbuffers(1, &resolvedColour);
+    sizeStorage(drawableSize());
+    bool complete = true;
+    if (offscreen) {
+        gl::GenFramebuffers(1, &resolveTarget);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, resolveTarget);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColour);
+        complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     gl::GenFramebuffers(1, &drawTarget);
     gl::BindFramebuffer(GL_FRAMEBUFFER, drawTarget);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     complete = complete && gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
-        error = "cannot make an offscreen frame of " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+        error = "cannot make a frame of " + std::to_string(targetSize.width) + "x" + std::to_string(targetSize.height) +
                 " pixels with " + std::to_string(samples) + "x multisampling";
         return false;
     }
-    // Stays bound: every frame of an offscreen window is drawn here.
+    // Stays bound: every frame is drawn here.
     return true;
+}
+
+void GlWindow::dropDrawTarget() {
+    for (GLuint* fb : {&drawTarget, &resolveTarget})
+        if (*fb) gl::DeleteFramebuffers(1, fb);
+    for (GLuint* rb : {&colourBuffer, &depthBuffer, &resolvedColour})
+        if (*rb) gl::DeleteRenderbuffers(1, rb);
+    drawTarget = resolveTarget = colourBuffer = depthBuffer = resolvedColour = 0;
+    samples = 0;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlWindow::sizeStorage(Screen size) {
+    targetSize = size;
+    auto storage = [&](GLuint buffer, int count, GLenum format) {
+        gl::BindRenderbuffer(GL_RENDERBUFFER, buffer);
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, count, format, size.width, size.height);
+    };
+    storage(colourBuffer, samples, GL_RGBA8);
+    storage(depthBuffer, samples, GL_DEPTH_COMPONENT24);
+    if (resolvedColour) storage(resolvedColour, 0, GL_RGBA8);
+}
+
+void GlWindow::fitDrawTarget() {
+    if (!drawTarget) return;
+    const Screen size = drawableSize();
+    if (size.width != targetSize.width || size.height != targetSize.height) sizeStorage(size);
 }
 
 GlWindow::~GlWindow() {
     // The GL driver is unloaded with the window, and what it still holds would read as leaked once its code is
     // gone; so the leak check of a sanitizer build runs now, while the driver can still be told apart from us.
     if (__lsan_do_leak_check) __lsan_do_leak_check();
-    if (context) {
-        for (GLuint* fb : {&drawTarget, &resolveTarget})
-            if (*fb) gl::DeleteFramebuffers(1, fb);
-        for (GLuint* rb : {&colourBuffer, &depthBuffer, &resolvedColour})
-            if (*rb) gl::DeleteRenderbuffers(1, rb);
-    }
+    if (context) dropDrawTarget();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -163,10 +193,19 @@ Screen GlWindow::windowSize() const {
 void GlWindow::swap() {
     // A frame that is never shown (our offscreen target, or a window of SDL's offscreen driver) is finished
     // here instead: with nothing waiting for them, a software driver's frames would pile up with their buffers.
-    if (drawTarget || unseen)
+    if (offscreen || unseen) {
         gl::Finish();
-    else
-        SDL_GL_SwapWindow(window);
+        return;
+    }
+    if (drawTarget) {
+        // The smoothed frame is resolved into the window's own, then drawing goes back to it.
+        gl::BindFramebuffer(GL_READ_FRAMEBUFFER, drawTarget);
+        gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl::BlitFramebuffer(0, 0, targetSize.width, targetSize.height, 0, 0, targetSize.width, targetSize.height,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    SDL_GL_SwapWindow(window);
+    if (drawTarget) gl::BindFramebuffer(GL_FRAMEBUFFER, drawTarget);
 }
 
 void GlWindow::toggleFullScreen() {

@@ -31,6 +31,8 @@ public:
     Screen windowSize() const;
     // Shows the frame; a frame nobody will see is finished instead.
     void swap();
+    // Before a frame is drawn: a window resized since the last frame gets a frame of our own of its new size.
+    void fitDrawTarget();
     void toggleFullScreen();
     // The GL renderer and version, the multisampling and SDL's video driver, for the start-up line.
     std::string describe() const;
@@ -40,14 +42,18 @@ public:
 
 private:
     GlWindow() = default;
-    // Offscreen frames are drawn into a multisampled target of our own and resolved when read, as drivers
-    // rarely smooth their offscreen surfaces.
-    bool makeOffscreenTarget(std::string& error);
+    // Frames are drawn into a multisampled target of our own, resolved into the window at each swap (or, for
+    // an offscreen window, when read, as drivers rarely smooth their offscreen surfaces).
+    bool makeDrawTarget(std::string& error);
+    void sizeStorage(Screen size);
+    void dropDrawTarget();
 
     SDL_Window* window = nullptr;
     void* context = nullptr;
     int samples = 0;
+    bool offscreen = false;
     bool unseen = false;  // SDL's video driver shows nothing
+    Screen targetSize;
     unsigned drawTarget = 0, resolveTarget = 0;
     unsigned colourBuffer = 0, depthBuffer = 0, resolvedColour = 0;
 };

@@ -110,6 +110,7 @@ public:
                 SDL_StopTextInput();
         }
         if (!pollEvents()) return false;
+        drawing.window->fitDrawTarget();
         world.screen = drawing.window->drawableSize();
         auto now = std::chrono::steady_clock::now();
         float elapsed = std::chrono::duration<float>(now - last).count();
