@@ -249,6 +249,15 @@ void storeWithMipLevels(GLint internalFormat, GLenum format, const uint8_t* pixe
     for (const MipLevel& m : makeMipLevels(pixels, w, h, channels)) store(level++, m.width, m.height, m.pixels.data());
 }
 
+void allocateMipLevels(GLint internalFormat, GLenum format, int w, int h) {
+    for (GLint level = 0;; ++level) {
+        gl::TexImage2D(GL_TEXTURE_2D, level, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+        if (w == 1 && h == 1) break;
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+}
+
 GLuint compileShader(GLenum type, const char* body, std::string& error) {
     GLuint shader = gl::CreateShader(type);
     const char* parts[] = {gl::shaderPrefix, body};
@@ -473,7 +482,7 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     white.rgba = {255, 255, 255, 255};
     uploadTexture(white, AlphaKind::Opaque);  // whiteSlot
 
-    auto glyphTexture = [&](GlyphAtlas& source) {
+    auto glyphTexture = [&] {
         GpuTexture glyphs;
         gl::GenTextures(1, &glyphs.id);
         gl::BindTexture(GL_TEXTURE_2D, glyphs.id);
@@ -483,12 +492,12 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glyphs.alpha = AlphaKind::Blended;
         slots.push_back(glyphs);
-        source.takeChanged();
-        storeWithMipLevels(GL_RG8, GL_RG, source.pixels().data(), GlyphAtlas::width, GlyphAtlas::height, 2, false);
+        // Room for every level; the glyphs are stored with the first frame that draws text.
+        allocateMipLevels(GL_RG8, GL_RG, GlyphAtlas::width, GlyphAtlas::height);
     };
-    glyphTexture(*atlas);                              // glyphSlot
+    glyphTexture();                                    // glyphSlot
     uploadTexture(particleDot(), AlphaKind::Blended);  // particleSlot
-    glyphTexture(*regularAtlas);                       // regularGlyphSlot
+    glyphTexture();                                    // regularGlyphSlot
 
     if (GLenum e = gl::GetError(); e != GL_NO_ERROR) {
         error = "OpenGL reported error " + std::to_string(e) + " while the renderer was set up";

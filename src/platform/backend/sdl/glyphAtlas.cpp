@@ -63,8 +63,9 @@ std::unique_ptr<GlyphAtlas> GlyphAtlas::open(const std::string& fontPath, int pi
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
     a->capHeightPixels =
         TTF_GlyphMetrics32(a->fill, 'H', &minX, &maxX, &minY, &maxY, &advance) == 0 ? maxY : a->ascentPixels * 3 / 4;
+    // Glyphs are drawn when a text first needs them: a screen uses a few dozen of a font's characters, and
+    // drawing each with its outline is most of what opening a font costs.
     a->atlas.assign(static_cast<size_t>(width) * height * 2, 0);
-    for (char32_t c = 32; c < 127; ++c) a->glyph(c);
     return a;
 }
 

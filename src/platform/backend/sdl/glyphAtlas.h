@@ -1,7 +1,7 @@
 #pragma once
 // Glyphs of one font rasterised once into a shared two-channel atlas: red is the glyph's coverage, green the
-// coverage of its outline, so 3D text keeps a soft contrasting edge over any background. New glyphs are added
-// the first time a text uses them.
+// coverage of its outline, so 3D text keeps a soft contrasting edge over any background. Glyphs are added the
+// first time a text uses them.
 #include <array>
 #include <cstdint>
 #include <memory>
