@@ -80,11 +80,15 @@ AudioClip ClipLibrary::produce(std::string_view name, const Entry& e) {
     return fresh;
 }
 
-const AudioClip* ClipLibrary::get(std::string_view name) {
+std::shared_ptr<const AudioClip> ClipLibrary::share(std::string_view name) {
     auto it = entries.find(name);
     if (it == entries.end()) return nullptr;
-    if (!it->second.clip) it->second.clip = std::make_unique<AudioClip>(produce(name, it->second));
-    return it->second.clip.get();
+    if (!it->second.clip) it->second.clip = std::make_shared<const AudioClip>(produce(name, it->second));
+    return it->second.clip;
+}
+
+const AudioClip* ClipLibrary::get(std::string_view name) {
+    return share(name).get();
 }
 
 std::vector<std::string> ClipLibrary::names() const {

@@ -40,6 +40,9 @@ public:
     bool has(std::string_view name) const;
     // Generates (or reads from the cache) on first use; null for an unknown name.
     const AudioClip* get(std::string_view name);
+    // The same clip, kept alive for as long as the caller holds it (a sound device mixing it on its own thread
+    // holds it so, even if the name is registered anew meanwhile).
+    std::shared_ptr<const AudioClip> share(std::string_view name);
     std::vector<std::string> names() const;
 
     // Where keyed clips are kept between runs; null keeps none (the default).
@@ -55,7 +58,7 @@ private:
     struct Entry {
         Generator generate;
         uint64_t cacheKey = 0;
-        std::unique_ptr<AudioClip> clip;
+        std::shared_ptr<const AudioClip> clip;
     };
     AudioClip produce(std::string_view name, const Entry& e);
 

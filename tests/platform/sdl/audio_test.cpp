@@ -19,12 +19,12 @@ AudioClip tone(float seconds, int channels) {
     return clip;
 }
 
-// A clip already in the device's format, so mixed values can be read back exactly.
-AudioClip level(int frames, int16_t value) {
+// A clip at the device's rate, so mixed values can be read back exactly.
+AudioClip level(int frames, int16_t value, int channels = 2) {
     AudioClip clip;
     clip.sampleRate = SdlAudioDevice::deviceRate;
-    clip.channels = 2;
-    clip.samples.assign(static_cast<size_t>(frames) * 2, value);
+    clip.channels = channels;
+    clip.samples.assign(static_cast<size_t>(frames) * static_cast<size_t>(channels), value);
     return clip;
 }
 
@@ -43,6 +43,7 @@ protected:
         });
         ClipLibrary::instance().add("test_short_level", [] { return level(shortFrames, 10000); });
         ClipLibrary::instance().add("test_loud_level", [] { return level(shortFrames, 30000); });
+        ClipLibrary::instance().add("test_mono_level", [] { return level(shortFrames, 7000, 1); });
         device = SdlAudioDevice::open();
         ASSERT_NE(device, nullptr) << "SDL's dummy sound driver did not open";
     }
@@ -119,6 +120,8 @@ TEST_F(SoundDeviceTest, MixerSumsVoicesAtTheirVolumesAndKeepsTheSumInRange) {
         {"half master volume", {{"test_short_level", 1}}, 0.5f, 5000},
         {"two voices add", {{"test_short_level", 1}, {"test_short_level", 1}}, 1, 20000},
         {"a sum too loud is held at the top", {{"test_loud_level", 1}, {"test_loud_level", 1}}, 1, 32767},
+        {"a mono clip plays on both sides", {{"test_mono_level", 1}}, 1, 7000},
+        {"mono and stereo add", {{"test_mono_level", 1}, {"test_short_level", 0.5f}}, 1, 12000},
         {"silence", {}, 1, 0},
     };
     for (const Case& c : cases) {

@@ -81,6 +81,15 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open() {
     return d;
 }
 
+void SdlAudioDevice::stopForExit(std::unique_ptr<SdlAudioDevice> device) {
+    if (!device) return;
+    // Once paused, the sound thread mixes nothing more, so nothing of ours is touched while the process ends.
+    SDL_PauseAudioDevice(device->device, 1);
+    // Held where the leak checker of sanitizer builds still finds it, and never destroyed.
+    static auto* leftToTheSystem = new std::vector<SdlAudioDevice*>();
+    leftToTheSystem->push_back(device.release());
+}
+
 SdlAudioDevice::~SdlAudioDevice() {
     // Closing waits for the sound thread, so no buffer is mixed from clips that are going away.
     if (device) SDL_CloseAudioDevice(device);
@@ -98,61 +107,62 @@ void SdlAudioDevice::mix(int16_t* out, int frames) {
     std::fill_n(sums.begin(), values, 0);
     for (Voice& v : voices) {
         if (v.id == 0) continue;
-        const std::vector<int16_t>& samples = v.clip->samples;
-        const size_t length = samples.size() / deviceChannels;
+        const Converted& c = *v.clip;
         // Gain in 1/32768ths: integer sums keep the mix exact and cheap on the sound thread.
         const int32_t gain = static_cast<int32_t>(std::lround(v.volume * master * unityGain));
-        for (size_t i = 0; i < values && v.id != 0; i += deviceChannels) {
-            if (v.frame >= length) {
-                if (!v.loop) {
-                    v.id = 0;
-                    break;
-                }
+        const size_t right = c.channels == 2 ? 1 : 0;  // a mono clip plays the same on both sides
+        for (size_t i = 0; i < values; i += deviceChannels) {
+            if (v.frame >= c.frames) {
+                if (!v.loop) break;
                 v.frame = 0;
             }
-            const int16_t* s = &samples[v.frame * deviceChannels];
+            const int16_t* s = &c.samples[v.frame * static_cast<size_t>(c.channels)];
             sums[i] += (s[0] * gain) / unityGain;
-            sums[i + 1] += (s[1] * gain) / unityGain;
+            sums[i + 1] += (s[right] * gain) / unityGain;
             ++v.frame;
         }
-        // A one-shot that ended exactly with this buffer is over now, not one buffer later.
-        if (v.id != 0 && !v.loop && v.frame >= length) v.id = 0;
+        // A one-shot is over once its last frame is mixed, not one buffer later.
+        if (!v.loop && v.frame >= c.frames) v.id = 0;
     }
     constexpr int32_t low = std::numeric_limits<int16_t>::min(), high = std::numeric_limits<int16_t>::max();
     for (size_t i = 0; i < values; ++i) out[i] = static_cast<int16_t>(std::clamp(sums[i], low, high));
 }
 
 const SdlAudioDevice::Converted* SdlAudioDevice::convertedClip(const std::string& clip) {
-    if (auto it = clips.find(clip); it != clips.end()) return it->second.playable ? &it->second : nullptr;
+    if (auto it = clips.find(clip); it != clips.end()) return it->second.frames > 0 ? &it->second : nullptr;
     Converted& c = clips[clip];  // a clip that cannot be played is remembered as such
-    const AudioClip* source = ClipLibrary::instance().get(clip);
+    std::shared_ptr<const AudioClip> source = ClipLibrary::instance().share(clip);
     if (!source || source->samples.empty() || source->channels < 1 || source->channels > 2 || source->sampleRate <= 0)
         return nullptr;
+    const auto channels = static_cast<size_t>(source->channels);
+    if (source->sampleRate == deviceRate) {
+        c.samples = source->samples.data();
+        c.frames = source->samples.size() / channels;
+        c.channels = source->channels;
+        c.shared = std::move(source);
+        return c.frames > 0 ? &c : nullptr;
+    }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(source->channels), source->sampleRate, AUDIO_S16SYS,
-                          deviceChannels, deviceRate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), source->sampleRate, AUDIO_S16SYS,
+                          static_cast<Uint8>(channels), deviceRate) < 0) {
         std::cerr << "crownmarch: cannot convert the sound " << clip << ": " << SDL_GetError() << '\n';
         return nullptr;
     }
     const size_t bytes = source->samples.size() * sizeof(int16_t);
     std::vector<Uint8> buffer(bytes * static_cast<size_t>(std::max(1, cvt.len_mult)));
     std::memcpy(buffer.data(), source->samples.data(), bytes);
-    size_t converted = bytes;
-    if (cvt.needed) {
-        cvt.buf = buffer.data();
-        cvt.len = static_cast<int>(bytes);
-        if (SDL_ConvertAudio(&cvt) != 0) {
-            std::cerr << "crownmarch: cannot convert the sound " << clip << ": " << SDL_GetError() << '\n';
-            return nullptr;
-        }
-        converted = static_cast<size_t>(cvt.len_cvt);
+    cvt.buf = buffer.data();
+    cvt.len = static_cast<int>(bytes);
+    if (SDL_ConvertAudio(&cvt) != 0) {
+        std::cerr << "crownmarch: cannot convert the sound " << clip << ": " << SDL_GetError() << '\n';
+        return nullptr;
     }
-    const size_t frames = converted / (sizeof(int16_t) * deviceChannels);
-    if (frames == 0) return nullptr;
-    c.samples.resize(frames * deviceChannels);
-    std::memcpy(c.samples.data(), buffer.data(), c.samples.size() * sizeof(int16_t));
-    c.playable = true;
-    return &c;
+    c.own.resize(static_cast<size_t>(cvt.len_cvt) / sizeof(int16_t) / channels * channels);
+    std::memcpy(c.own.data(), buffer.data(), c.own.size() * sizeof(int16_t));
+    c.samples = c.own.data();
+    c.frames = c.own.size() / channels;
+    c.channels = source->channels;
+    return c.frames > 0 ? &c : nullptr;
 }
 
 int SdlAudioDevice::channelOf(int voice) const {

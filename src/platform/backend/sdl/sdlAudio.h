@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/clipLibrary.h"
 
 namespace crown {
 
@@ -20,6 +21,9 @@ class SdlAudioDevice final : public AudioDevice {
 public:
     // Opens the default sound device; null (after one line on stderr) when there is none.
     static std::unique_ptr<SdlAudioDevice> open();
+    // For a program about to exit: the sound stops at once, but the closing, which waits out the device's last
+    // buffers (a twentieth of a second with ALSA), is left to the system's end of the process.
+    static void stopForExit(std::unique_ptr<SdlAudioDevice> device);
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -41,10 +45,14 @@ public:
 
 private:
     SdlAudioDevice() = default;
-    // A clip in the device's format: interleaved stereo frames at the device's rate.
+    // A clip at the device's rate, mono or stereo: the library's own samples when the clip was made at that
+    // rate (the usual case, so nothing is copied), else a converted copy.
     struct Converted {
-        std::vector<int16_t> samples;
-        bool playable = false;
+        std::shared_ptr<const AudioClip> shared;
+        std::vector<int16_t> own;
+        const int16_t* samples = nullptr;
+        size_t frames = 0;
+        int channels = 0;
     };
     struct Voice {
         const Converted* clip = nullptr;

@@ -82,6 +82,8 @@ public:
     ~WindowFrontend() override {
         // The desktop services outlive the window; sharing must not reach for a clipboard that is gone.
         if (clipboardUser) clipboardUser->setClipboardWriter({});
+        // The window is the last thing the game does before it exits.
+        SdlAudioDevice::stopForExit(std::move(sound));
     }
 
     bool attach(World& world, std::string& error) override {
