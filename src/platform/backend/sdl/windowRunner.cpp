@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -221,8 +223,16 @@ private:
 }  // namespace
 
 int runWindow(const RunOptions& options) {
-    WindowFrontend frontend(options);
-    return runGame(options, frontend);
+    int code = exitNormal;
+    {
+        WindowFrontend frontend(options);
+        code = runGame(options, frontend);
+    }
+    // A closed window is the end of the game. The store, the report and the GL driver's caches are closed by
+    // now; what the process still holds (the art, the libraries' own state) goes with it at once instead of
+    // being taken apart piece by piece.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 int runScreenshot(const RunOptions& options, const std::string& pngPath) {

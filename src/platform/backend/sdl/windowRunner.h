@@ -9,6 +9,7 @@ namespace crown {
 
 // Real-time frames in a resizable window "Crownmarch" of options.screen points with sound, touch, mouse and
 // keys, until the window is closed (or options.seconds of game time have passed). F11 toggles full screen.
+// The end of the window is the end of the program: it exits with the run's exit code rather than return it.
 int runWindow(const RunOptions& options);
 
 // Fixed 1/60 s frames for options.seconds of game time, drawn offscreen at options.screen pixels; the last
