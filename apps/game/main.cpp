@@ -93,6 +93,7 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             if (arg == "--seconds") line.secondsGiven = true;
             if (arg == "--prefs") {
                 o.prefsPath = text;
+                o.prefsPathNamed = true;
                 usedPrefsFile = true;
             }
             if (arg == "--seconds" && !parseSeconds(text, o.seconds))

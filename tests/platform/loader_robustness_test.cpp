@@ -184,6 +184,40 @@ TEST_F(LoaderRobustness, DevicesAreNotRead) {
     EXPECT_EQ(issues[0].reason, "is not a regular file");
 }
 
+// Shallow nested arrays, valid JSON until the end, a little over the size limit: parsing it would cost far
+// more memory than reading it.
+std::string oversizedSceneText() {
+    std::string text = "{\"entities\": [";
+    while (text.size() <= crown::maxSceneFileBytes) text += "[[1],[2]],";
+    text += "[]]}";
+    return text;
+}
+
+TEST_F(LoaderRobustness, OversizedScenesAndTemplatesAreRefusedBeforeParsing) {
+    const fs::path root = fs::temp_directory_path() / ("crown_oversized_" + std::to_string(getpid()));
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "templates");
+    const std::string text = oversizedSceneText();
+    const std::string tooLarge = "is " + std::to_string(text.size()) + " bytes, more than the " +
+                                 std::to_string(crown::maxSceneFileBytes) + " bytes such a file may have";
+    { std::ofstream(root / "scenes/huge.json") << text; }
+    { std::ofstream(root / "templates/huge.json") << text; }
+    { std::ofstream(root / "scenes/build.json") << R"({"scenes": []})"; }
+
+    EXPECT_FALSE(crown::loadSceneFile(world, (root / "scenes/huge.json").string(), issues));
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].file, (root / "scenes/huge.json").string());
+    EXPECT_EQ(issues[0].reason, tooLarge);
+
+    crown::Assets hugeAssets((root).string());
+    std::vector<LoadIssue> templateIssues;
+    EXPECT_EQ(hugeAssets.findTemplate("huge", &templateIssues), nullptr);
+    ASSERT_EQ(templateIssues.size(), 1u);
+    EXPECT_EQ(templateIssues[0].file, (root / "templates/huge.json").string());
+    EXPECT_EQ(templateIssues[0].reason, tooLarge);
+    fs::remove_all(root);
+}
+
 // Values JSON can hold that no field can: each is refused with its field named, none reaches a component.
 TEST_F(LoaderRobustness, OutOfRangeValuesAreRefusedPerField) {
     struct Case {

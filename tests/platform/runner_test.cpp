@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -164,6 +165,35 @@ TEST(HeadlessRun, BadScriptsAndArgumentsExitWithTwo) {
         EXPECT_EQ(run.exitCode, 2) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << run.err;
     }
+}
+
+TEST(HeadlessRun, APrefsFileThatIsNotAGameStoreStopsTheRunAndIsLeftAlone) {
+    test::TempFolder folder;
+    const std::string notes = folder.file("notes.txt");
+    test::writeBytes(notes, "shopping: bread, wax, arrows\n");
+    const std::string fifo = folder.file("input.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("moves"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--prefs", notes}, "the preferences file \"" + notes + "\" is not a store of this game"},
+        {{"--memory-prefs", "--input", fifo}, fifo + ": is not a regular file"},
+        {{"--memory-prefs", "--input", "/dev/zero"}, "/dev/zero: is not a regular file"},
+        {{"--memory-prefs", "--input", folder.file("moves")}, folder.file("moves") + ": is a folder, not a file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--headless", "--assets", fixtureAssets, "--scene", "first", "--seconds", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        GameRun run = runGame(folder, args);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << "wanted: " << c.message << "\ngot: " << run.err;
+    }
+    EXPECT_EQ(test::readBytes(notes), "shopping: bread, wax, arrows\n");
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"input.fifo", "moves", "notes.txt", "stderr.txt", "stdout.txt"}));
 }
 
 // In-process runs, to reach the extension points: bots and report sections.

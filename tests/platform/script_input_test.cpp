@@ -1,7 +1,12 @@
 // Input scripts: what the parser accepts and rejects, and the input the game sees frame by frame.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "crownBuildPaths.h"
 #include "platform/core/world.h"
@@ -113,6 +118,53 @@ TEST(ScriptParser, FileErrorsNameTheFileAndLine) {
     test::writeBytes(folder.file("moves.txt"), "1 key A\n2 kye B\n");
     EXPECT_FALSE(loadInputScript(folder.file("moves.txt"), error));
     EXPECT_EQ(error.rfind(folder.file("moves.txt") + ":2: unknown command", 0), 0u) << error;
+}
+
+// Loads a script on a thread of its own, so that a load blocked on a pipe fails the test instead of hanging it:
+// the pipe is then opened for writing and closed, which lets the blocked open return.
+std::string loadErrorWithin(const std::string& path, std::chrono::seconds limit) {
+    auto load = std::async(std::launch::async, [path] {
+        std::string error;
+        auto commands = loadInputScript(path, error);
+        return commands ? std::string("loaded ") + std::to_string(commands->size()) + " commands" : error;
+    });
+    if (load.wait_for(limit) == std::future_status::timeout) {
+        ADD_FAILURE() << "loading " << path << " blocked";
+        int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return load.get();
+}
+
+TEST(ScriptParser, WhatIsNotARegularFileIsRefusedBeforeItIsOpened) {
+    test::TempFolder folder;
+    const std::string fifo = folder.file("moves.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("moves"));
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {folder.file("moves"), "is a folder, not a file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(loadErrorWithin(c.path, std::chrono::seconds(10)), c.path + ": " + c.reason);
+}
+
+TEST(ScriptParser, AScriptLargerThanTheLimitIsRefusedWithoutBeingRead) {
+    test::TempFolder folder;
+    const std::string path = folder.file("huge.txt");
+    test::writeBytes(path, "1 key A\n");
+    std::filesystem::resize_file(path, maxInputScriptBytes + 1);
+    std::string error;
+    EXPECT_FALSE(loadInputScript(path, error));
+    EXPECT_EQ(error, path + ": is " + std::to_string(maxInputScriptBytes + 1) + " bytes, more than the " +
+                         std::to_string(maxInputScriptBytes) + " bytes such a file may have");
+    std::filesystem::resize_file(path, maxInputScriptBytes);
+    EXPECT_FALSE(loadInputScript(path, error)) << "a script of the largest size is read (and its zeros refused)";
+    EXPECT_EQ(error.rfind(path + ":2: ", 0), 0u) << error;
 }
 
 TEST(ScriptParser, NamePatternsUseStarAsWildcard) {

@@ -4,8 +4,10 @@
 #include "platform/settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "crownBuildPaths.h"
@@ -161,6 +163,80 @@ TEST(Settings, FilesOnDiskAMissingUserFileIsNormalAFolderIsReported) {
         EXPECT_EQ(log.lines, (std::vector<std::string>{"Settings file " + folder.file("gone.json") +
                                                        " does not exist; no settings are available"}));
         EXPECT_FALSE(s.has("links.store")) << "a new load starts afresh";
+    }
+}
+
+// {"a": {"a": ... {"a": 1} ... }} nested `depth` objects deep.
+std::string nestedObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "{\"a\": ";
+    text += "1";
+    text += std::string(static_cast<size_t>(depth), '}');
+    return text;
+}
+
+TEST(Settings, ADeeplyNestedFileIsRefusedInOneLineAndTheDefaultsStay) {
+    // 14,000 levels, about 84 KB: deeper than the flattening's stack could go.
+    const std::string deep = nestedObjects(14000);
+    const std::string refused = " is malformed: it nests objects or lists deeper than 32 levels; ";
+    {
+        Settings s;
+        LogCapture log;
+        s.loadTexts(defaults, "defaults.json", deep, "user.json");
+        EXPECT_EQ(log.lines, (std::vector<std::string>{"Settings file user.json" + refused + "using the defaults"}));
+        EXPECT_EQ(s.getString("links.store"), "https://example.org/store");
+    }
+    {
+        Settings s;
+        LogCapture log;
+        s.loadTexts(deep, "defaults.json", "", "user.json");
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{"Settings file defaults.json" + refused + "no settings are available"}));
+        EXPECT_FALSE(s.has("links.store"));
+    }
+    {
+        // Lists count too, and brackets inside texts and comments do not.
+        Settings s;
+        LogCapture log;
+        s.loadTexts(
+            defaults, "defaults.json",
+            "{\"links\": {\"store\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"}, // {{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{\n"
+            "/* [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[ */ \"x\": " +
+                nestedObjects(31) + "}",
+            "user.json");
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        EXPECT_EQ(s.getString("links.store"), "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[");
+        s.loadTexts(defaults, "defaults.json", "{\"x\": " + std::string(40, '[') + std::string(40, ']') + "}",
+                    "user.json");
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
+TEST(Settings, FilesOnDiskThatAreTooLargeOrNotRegularAreRefusedBeforeTheyAreRead) {
+    test::TempFolder folder;
+    test::writeBytes(folder.file("defaults.json"), defaults);
+    // Valid settings, but far larger than any settings file: one long text.
+    const std::string huge = folder.file("huge.json");
+    test::writeBytes(huge, "{\"links\": {\"store\": \"" + std::string(2 * 1024 * 1024, 'x') + "\"}}");
+    const std::string fifo = folder.file("settings.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {huge, "is " + std::to_string(std::filesystem::file_size(huge)) +
+                   " bytes, more than the 1048576 bytes such a file may have"},
+        {fifo, "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        LogCapture log;
+        s.load(folder.file("defaults.json"), c.path);
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{"Settings file " + c.path + " " + c.problem + "; using the defaults"}));
+        EXPECT_EQ(s.getString("links.store"), "https://example.org/store");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -130,6 +131,19 @@ Inspection checkHeader(const std::string& path) {
     std::fclose(file);
     if (size == 0 || std::memcmp(header, sqliteMagic, sizeof sqliteMagic) == 0) return {Verdict::ours, {}};
     return {Verdict::notSqlite, "not a SQLite database"};
+}
+
+// The application id in the file's header (bytes 68 to 71, big-endian), read without SQLite: a damaged file
+// still says whose it is. 0 when the file is shorter or carries none.
+uint32_t headerApplicationId(const std::string& path) {
+    constexpr long idOffset = 68;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    unsigned char bytes[4] = {};
+    const bool read = std::fseek(file, idOffset, SEEK_SET) == 0 && std::fread(bytes, 1, sizeof bytes, file) == 4;
+    std::fclose(file);
+    if (!read) return 0;
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
 }
 
 Inspection checkIntegrity(sqlite3* db) {
@@ -312,7 +326,7 @@ std::string createParentFolder(const std::string& path) {
     return {};
 }
 
-enum class Outcome { ready, tryAgain, busy, failed };
+enum class Outcome { ready, tryAgain, busy, failed, refused };
 
 struct OpenResult {
     Outcome outcome;
@@ -320,12 +334,29 @@ struct OpenResult {
     std::string reason;     // set when busy or failed
 };
 
-// One try at opening the file as our store. A damaged file is kept aside and the caller tries again.
-OpenResult openChecked(const std::string& path) {
+// Whether a file judged unusable was ever a store of this game: it carries our id, or (made before the id)
+// what can still be read of it holds nothing but our table.
+bool wasOurs(const std::string& path, sqlite3* db, const Inspection& inspection) {
+    if (inspection.verdict == Verdict::notSqlite || inspection.verdict == Verdict::foreign) return false;
+    if (headerApplicationId(path) == static_cast<uint32_t>(ourApplicationId)) return true;
+    if (!db) return false;
+    const Verdict schema = checkSchema(db).verdict;
+    return schema == Verdict::ours;
+}
+
+// One try at opening the file as our store. A damaged file is kept aside and the caller tries again; with
+// `refusal`, a file that was never ours is left alone and the outcome is `refused`.
+OpenResult openChecked(const std::string& path, std::string* refusal) {
     FileIdentity inspected = identify(path);
     sqlite3* db = nullptr;
-    // Files that are plainly not SQLite are judged without SQLite, which would touch their companions.
+    // Files that are plainly not SQLite are judged without SQLite, which would touch their companions; so are
+    // the databases of other programs when the user named the file, which must stay as they are.
     Inspection inspection = checkHeader(path);
+    if (inspection.verdict == Verdict::ours && refusal) {
+        const uint32_t id = headerApplicationId(path);
+        if (id != 0 && id != static_cast<uint32_t>(ourApplicationId))
+            inspection = {Verdict::foreign, "a database of another program"};
+    }
     if (inspection.verdict == Verdict::ours) {
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             std::string reason = errorText(db);
@@ -335,6 +366,12 @@ OpenResult openChecked(const std::string& path) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_handler(db, waitWhileBusy, nullptr);
         inspection = inspect(db);
+    }
+    if (isDamage(inspection.verdict) && refusal && !wasOurs(path, db, inspection)) {
+        if (db) closeUntouched(db);
+        *refusal = "the preferences file " + inQuotes(path) + " is not a store of this game (" + inspection.reason +
+                   "); it was left as it is. Name a new file or one this game made with --prefs";
+        return {Outcome::refused, nullptr, {}};
     }
     if (isDamage(inspection.verdict)) {
         if (db) closeUntouched(db);
@@ -410,6 +447,15 @@ std::optional<PreferenceValue> decodeRow(sqlite3_stmt* statement) {
 }  // namespace
 
 std::unique_ptr<PreferenceStore> SqlitePreferenceStore::open(const std::string& path) {
+    return open(path, nullptr);
+}
+
+std::unique_ptr<PreferenceStore> SqlitePreferenceStore::openNamed(const std::string& path, std::string& refusal) {
+    refusal.clear();
+    return open(path, &refusal);
+}
+
+std::unique_ptr<PreferenceStore> SqlitePreferenceStore::open(const std::string& path, std::string* refusal) {
     if (std::string problem = createParentFolder(path); !problem.empty()) return inMemoryInstead(path, problem);
 
     // Two processes opening a new file together can each find the other holding it; SQLite then answers
@@ -418,7 +464,7 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::open(const std::string& 
     std::minstd_rand jitter(static_cast<unsigned>(::getpid()));
     std::uniform_int_distribution<int> retryNapMicroseconds(500, 5000);
     for (int changes = 0; changes < maxFileChanges;) {
-        OpenResult result = openChecked(path);
+        OpenResult result = openChecked(path, refusal);
         switch (result.outcome) {
             case Outcome::ready: {
                 std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore(path, result.db));
@@ -435,6 +481,8 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::open(const std::string& 
                 break;
             case Outcome::failed:
                 return inMemoryInstead(path, result.reason);
+            case Outcome::refused:
+                return nullptr;
         }
     }
     return inMemoryInstead(path, "it kept changing while being checked");

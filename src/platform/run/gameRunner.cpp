@@ -139,8 +139,7 @@ private:
         for (auto& issue : assets->buildIssues()) complain(issue.text());
         for (auto& issue : assets->materialIssues()) complain(issue.text());
 
-        prefs = options.memoryPrefs ? std::make_unique<MemoryPreferenceStore>()
-                                    : SqlitePreferenceStore::open(options.prefsPath);
+        if (!openPreferences(error)) return false;
         world = std::make_unique<World>(*assets);
         world->setPreferenceStore(prefs.get());
         world->screen = options.screen;
@@ -149,6 +148,17 @@ private:
         input.live = frontend.liveInput();
         if (!frontend.attach(*world, error)) return false;
         return options.inputPath.empty() || loadScript(error);
+    }
+
+    bool openPreferences(std::string& error) {
+        if (options.memoryPrefs) {
+            prefs = std::make_unique<MemoryPreferenceStore>();
+        } else if (options.prefsPathNamed) {
+            prefs = SqlitePreferenceStore::openNamed(options.prefsPath, error);
+        } else {
+            prefs = SqlitePreferenceStore::open(options.prefsPath);
+        }
+        return prefs != nullptr;
     }
 
     bool loadScript(std::string& error) {

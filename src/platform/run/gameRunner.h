@@ -23,6 +23,8 @@ struct RunOptions {
     bool bot = false;
     std::string reportPath;
     std::string prefsPath;  // the SQLite preference file, unless memoryPrefs
+    // The user named prefsPath: a file there that is not a store of this game stops the run untouched.
+    bool prefsPathNamed = false;
     bool memoryPrefs = false;
     Screen screen;
 };

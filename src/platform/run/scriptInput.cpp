@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
+#include "platform/os/regularFile.h"
 #include "platform/render/camera.h"
 
 namespace crown {
@@ -163,15 +163,18 @@ std::optional<std::vector<ScriptCommand>> parseInputScript(std::string_view text
 }
 
 std::optional<std::vector<ScriptCommand>> loadInputScript(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    FileReadResult read = readRegularFile(path, maxInputScriptBytes, text);
+    if (read.failure == FileReadFailure::missing) {
         error = path + ": cannot open the input script";
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    if (!read) {
+        error = path + ": " + read.problem;
+        return std::nullopt;
+    }
     ScriptError parseError;
-    auto commands = parseInputScript(text.str(), parseError);
+    auto commands = parseInputScript(text, parseError);
     if (!commands) error = path + ":" + std::to_string(parseError.line) + ": " + parseError.message;
     return commands;
 }

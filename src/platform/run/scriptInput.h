@@ -1,5 +1,6 @@
 #pragma once
 // Input scripts: timed taps, touches, drags, keys and scene requests played through the input layer.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,7 +44,11 @@ struct ScriptError {
 // On the first bad line returns nothing and fills `error`.
 std::optional<std::vector<ScriptCommand>> parseInputScript(std::string_view text, ScriptError& error);
 
-// Reads and parses a script file; `error` reads "PATH:LINE: reason" (or "PATH: reason" when unreadable).
+// Scripts larger than this are refused before they are read; a script of many hours of play is far smaller.
+constexpr size_t maxInputScriptBytes = 16 * 1024 * 1024;
+
+// Reads and parses a script file; `error` reads "PATH:LINE: reason" (or "PATH: reason" when unreadable, not a
+// regular file or too large).
 std::optional<std::vector<ScriptCommand>> loadInputScript(const std::string& path, std::string& error);
 
 // `*` matches any run of characters, everything else matches itself.

@@ -18,6 +18,7 @@
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
+#include "platform/os/regularFile.h"
 
 using nlohmann::json;
 
@@ -732,33 +733,9 @@ void instantiateDoc(World& world, const json& doc, const std::string& label, std
 
 // Shared with Assets, which reads the build list and the material library the same way.
 bool readTextFile(const std::string& path, std::string& text, std::vector<LoadIssue>& issues) {
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (std::filesystem::is_directory(status)) {
-        issues.push_back({path, "", "", "", "is a folder, not a file"});
-        return false;
-    }
-    // Devices and pipes could block or never end.
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        issues.push_back({path, "", "", "", "is not a regular file"});
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        issues.push_back(
-            {path, "", "", "",
-             std::string("cannot open the file") + (errno ? std::string(": ") + std::strerror(errno) : "")});
-        return false;
-    }
-    std::stringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        issues.push_back({path, "", "", "", "cannot read the file"});
-        return false;
-    }
-    text = s.str();
-    return true;
+    FileReadResult read = readRegularFile(path, maxSceneFileBytes, text);
+    if (!read) issues.push_back({path, "", "", "", read.problem});
+    return static_cast<bool>(read);
 }
 
 bool parseJsonText(const std::string& text, const std::string& label, json& out, std::vector<LoadIssue>& issues) {

@@ -1,5 +1,6 @@
 #pragma once
 // Scene and template files into live entities.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ namespace crown {
 
 class World;
 class Entity;
+
+// Scene, template, build-list and material files larger than this are refused before they are read: the
+// biggest shipped level is about 30 KB, and parsing a file of tens of megabytes costs gigabytes of memory.
+constexpr size_t maxSceneFileBytes = 4 * 1024 * 1024;
 
 struct LoadOptions {
     // Run "when created" on the new components (false for the checker, which only inspects).

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "platform/log/log.h"
+#include "platform/os/regularFile.h"
 
 namespace crown {
 namespace {
@@ -21,6 +23,10 @@ using Json = nlohmann::json;
 using ValueMap = std::map<std::string, Settings::Value, std::less<>>;
 
 constexpr const char* gameFolderName = "Crownmarch";
+// Real settings nest two or three objects deep and take a few kilobytes; anything past these limits is a broken
+// file, refused before it is parsed (flattening recurses once per level).
+constexpr int maxSettingsDepth = 32;
+constexpr size_t maxSettingsFileBytes = 1024 * 1024;
 constexpr const char* settingsFileName = "settings.json";
 
 const char* kindName(Settings::Kind kind) {
@@ -43,7 +49,37 @@ std::string parseProblem(const Json::parse_error& e) {
     return at == std::string::npos ? what : what.substr(at + 12);
 }
 
+// The deepest nesting of objects and arrays in a JSON text with comments, counted without parsing; stops
+// counting once past `limit`.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char ch = text[i];
+        if (ch == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (ch == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos) break;
+        } else if (ch == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos) break;
+            ++i;
+        } else if (ch == '{' || ch == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 std::optional<Json> parseSettings(std::string_view text, const std::string& label, const char* consequence) {
+    if (nestingDepth(text, maxSettingsDepth) > maxSettingsDepth) {
+        Log::write("Settings file " + label + " is malformed: it nests objects or lists deeper than " +
+                   std::to_string(maxSettingsDepth) + " levels; " + consequence);
+        return std::nullopt;
+    }
     Json root;
     try {
         root = Json::parse(text.begin(), text.end(), nullptr, true, true);
@@ -86,23 +122,11 @@ void flatten(const Json& object, const std::string& prefix, const std::string& l
 }
 
 std::optional<std::string> readFile(const std::string& path, std::string& problem) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        problem = "does not exist";
-        return std::nullopt;
-    }
-    if (std::filesystem::is_directory(path, ec)) {
-        problem = "is a folder, not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = "cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    FileReadResult read = readRegularFile(path, maxSettingsFileBytes, text);
+    if (read) return text;
+    problem = read.failure == FileReadFailure::missing ? "does not exist" : read.problem;
+    return std::nullopt;
 }
 
 std::string environment(const char* name) {

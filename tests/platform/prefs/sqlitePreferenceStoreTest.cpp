@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <regex>
@@ -309,6 +310,100 @@ TEST_P(DamagedFileTest, IsKeptAsideUnchangedWithOneLogLineAndTheStoreStartsEmpty
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::ValuesIn(damagedFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A file the user named ----------------------------------------------------------------------------
+
+struct ForeignFile {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+};
+
+const ForeignFile foreignFiles[] = {
+    {"TextFile", [](const std::string& path) { test::writeBytes(path, "music=1\nvolume=0.5\n"); },
+     "not a SQLite database"},
+    {"RandomBytes", [](const std::string& path) { test::writeBytes(path, randomBytes(8192, 7)); },
+     "not a SQLite database"},
+    {"DatabaseOfAnotherKind",
+     [](const std::string& path) {
+         test::runSql(path,
+                      "CREATE TABLE saves(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO saves(data) VALUES(x'0102')");
+     },
+     "another kind"},
+    {"PrefsTableOfAnotherProgram",
+     [](const std::string& path) { test::runSql(path, "CREATE TABLE prefs(music TEXT, volume REAL)"); },
+     "another kind"},
+    {"DatabaseWithTheIdOfAnotherProgram",
+     [](const std::string& path) {
+         test::runSql(path,
+                      "PRAGMA application_id = 12345; CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);"
+                      "INSERT INTO prefs VALUES('music', 1, 1)");
+     },
+     "another program"},
+    {"WalDatabaseOfAnotherProgram",
+     [](const std::string& path) {
+         test::runSql(path, "PRAGMA journal_mode = WAL; PRAGMA application_id = 777; CREATE TABLE t(x)");
+     },
+     "another program"},
+};
+
+class ForeignFileTest : public SqliteStoreFileTest, public ::testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(ForeignFileTest, ANamedFileThatWasNeverAStoreIsRefusedAndLeftAsItWas) {
+    GetParam().make(path);
+    const std::string original = test::readBytes(path);
+    const std::vector<std::string> entries = folder.entries();
+
+    LogCapture log;
+    std::string refusal;
+    auto store = SqlitePreferenceStore::openNamed(path, refusal);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_TRUE(mentions(refusal, inQuotes(path))) << refusal;
+    EXPECT_TRUE(mentions(refusal, "is not a store of this game")) << refusal;
+    EXPECT_TRUE(mentions(refusal, GetParam().reason)) << refusal;
+    EXPECT_TRUE(mentions(refusal, "left as it is")) << refusal;
+    EXPECT_TRUE(test::readBytes(path) == original) << "the named file was changed";
+    EXPECT_EQ(folder.entries(), entries) << "files were added or moved next to it";
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, ::testing::ValuesIn(foreignFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqliteStoreFileTest, ANamedStoreOfThisGameOpensEvenDamagedOrMadeBeforeItCarriedAnId) {
+    std::string refusal;
+    {
+        // A store of an earlier version: our table, no application id.
+        test::runSql(
+            path,
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value); INSERT INTO prefs VALUES('gems', 1, 5)");
+        ASSERT_EQ(test::queryText(path, "PRAGMA application_id"), "0");
+        auto store = SqlitePreferenceStore::openNamed(path, refusal);
+        ASSERT_TRUE(isSqliteStore(store.get())) << refusal;
+        EXPECT_EQ(store->getInt("gems"), 5);
+    }
+    {
+        // A store of this game cut in half: kept aside as for the game's own file.
+        std::filesystem::remove(path);
+        writeTruncatedStore(path);
+        LogCapture log;
+        auto store = SqlitePreferenceStore::openNamed(path, refusal);
+        ASSERT_TRUE(isSqliteStore(store.get())) << refusal;
+        EXPECT_EQ(keptAside().size(), 1u);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(mentions(log.lines[0], "damaged database")) << log.lines[0];
+    }
+    {
+        // A file that does not exist yet, and an empty one, become new stores.
+        for (const std::string& fresh : {folder.file("new/prefs.sqlite"), folder.file("empty.sqlite")}) {
+            if (fresh.ends_with("empty.sqlite")) test::writeBytes(fresh, "");
+            auto store = SqlitePreferenceStore::openNamed(fresh, refusal);
+            ASSERT_TRUE(isSqliteStore(store.get())) << fresh << ": " << refusal;
+            store->setInt("level", 3);
+            EXPECT_EQ(store->getInt("level"), 3);
+        }
+    }
+}
 
 TEST_F(SqliteStoreFileTest, CompanionFilesAreKeptWithTheDamagedFile) {
     const std::string wal = randomBytes(4096, 11);
