@@ -7,9 +7,10 @@ CROWN_PACKAGES=(
     build-essential g++ cmake ninja-build pkg-config
     # Libraries the engine links.
     libsqlite3-dev nlohmann-json3-dev libfmt-dev
-    # Window, drawing, text and sound: SDL2 with its font and mixer libraries, the GLES 3 header the renderer
-    # declares OpenGL with, Mesa's EGL and software renderer for offscreen screenshots, the PNG writer, the font.
-    libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev
+    # Window, drawing, text and sound: SDL2 with its font library, the GLES 3 header the renderer declares
+    # OpenGL with, Mesa's EGL and software renderer for offscreen screenshots, the PNG writer and its deflate,
+    # the font.
+    libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev zlib1g-dev
     fonts-dejavu-core
     # Tests and benchmarks.
     libgtest-dev libgmock-dev libbenchmark-dev
