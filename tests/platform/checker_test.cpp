@@ -177,6 +177,7 @@ TEST_F(CheckerTest, AssetsFolderCheckCoversBuildListMaterialsTemplatesAndScenes)
         if (e.path().extension() == ".json" && e.path().filename() != "build.json") ++sceneEntries;
     EXPECT_EQ(counts.scenes, sceneEntries);
     EXPECT_EQ(counts.templates, 12);
+    EXPECT_EQ(counts.animators, 2);
 
     std::string build = corpus + "/scenes/build.json";
     struct Expected {
@@ -193,6 +194,13 @@ TEST_F(CheckerTest, AssetsFolderCheckCoversBuildListMaterialsTemplatesAndScenes)
         {corpus + "/scenes/folder.json", "is a folder, not a file"},
         {corpus + "/scenes/unknown_field.json", "unknown field"},
         {corpus + "/scenes/campaign_invariants.json", "must lie between 1 and 1000000"},
+        {corpus + "/animators/bad_json.json", "not valid JSON"},
+        {corpus + "/animators/wrong_names.json", "names no state of this layer: \"Atack\""},
+        {corpus + "/animators/wrong_names.json", "names no parameter of this controller: \"Spawning\""},
+        {corpus + "/animators/wrong_names.json", "names no state of this layer: \"Idle\""},
+        {corpus + "/scenes/animator_controllers.json", "controller \"no_such_controller\" is unusable"},
+        {corpus + "/scenes/animator_controllers.json", "controller \"wrong_names\" is unusable"},
+        {corpus + "/scenes/animator_controllers.json", "names no controller"},
     };
     for (auto& e : expected) {
         bool hit = false;

@@ -134,8 +134,11 @@ TEST(BrokenCorpusFiles, EverySceneFileOfTheCorpusIsCovered) {
     for (auto& c : brokenCases) covered.push_back(c.scene);
     for (auto& entry : fs::directory_iterator(corpus + "/scenes")) {
         std::string name = entry.path().filename().string();
-        // The clean scene, and the campaign level whose problems only the component checks find.
-        if (name == "build.json" || name == "good.json" || name == "campaign_invariants.json") continue;
+        // The clean scene, and the levels whose problems only the checks after loading find (the campaign's
+        // invariants, animators naming broken controllers).
+        if (name == "build.json" || name == "good.json" || name == "campaign_invariants.json" ||
+            name == "animator_controllers.json")
+            continue;
         EXPECT_NE(std::find(covered.begin(), covered.end(), name), covered.end()) << name << " has no expected issue";
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/core/platformComponents.h"
 
+#include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -18,6 +19,7 @@ void registerPlatformComponents() {
     classOf<SpotLight>();
     classOf<ParticleEffect>();
     classOf<AudioSource>();
+    classOf<Animator>();
     registerPhysicsComponents();
     registerUiComponents();
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/anim/animator.h"
+#include "platform/anim/animatorController.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/scene/sceneLoader.h"
@@ -50,13 +52,15 @@ void checkTemplate(Assets& assets, const std::string& name, std::vector<LoadIssu
     const TemplateAsset* asset = assets.findTemplate(name, &issues);
     if (!asset) return;
     World world(assets);
-    instantiateTemplate(world, *asset, {}, Quat::identity(), &issues, {.wake = false});
+    if (instantiateTemplate(world, *asset, {}, Quat::identity(), &issues, {.wake = false}))
+        checkAnimatorReferences(world, asset->path, issues);
 }
 
 void checkScene(Assets& assets, const std::string& path, std::vector<LoadIssue>& issues) {
     World world(assets);
     loadSceneFile(world, path, issues, {.wake = false});
     runComponentChecks(world, path, issues);
+    checkAnimatorReferences(world, path, issues);
 }
 
 }  // namespace
@@ -134,6 +138,7 @@ std::vector<LoadIssue> checkAssets(const std::string& assetsRoot, CheckCounts* c
         checkTemplate(assets, rel.generic_string(), issues);
         ++n.templates;
     }
+    n.animators = checkAnimatorControllers(assetsRoot, issues);
     for (auto& path : jsonEntries(fs::path(assetsRoot) / "scenes", false)) {
         if (path.filename() == "build.json") continue;
         checkScene(assets, path.string(), issues);

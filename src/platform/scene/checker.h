@@ -46,6 +46,7 @@ std::vector<LoadIssue> checkSceneFile(const std::string& path, const std::string
 struct CheckCounts {
     int scenes = 0;
     int templates = 0;
+    int animators = 0;  // animator controller files
 };
 
 // Checks a whole assets folder: the build list, the material library, every template (each instantiated into
