@@ -180,6 +180,7 @@ TEST(HeadlessRun, APrefsFileThatIsNotAGameStoreStopsTheRunAndIsLeftAlone) {
     };
     const Case cases[] = {
         {{"--prefs", notes}, "the preferences file \"" + notes + "\" is not a store of this game"},
+        {{"--prefs", fifo}, "the preferences file \"" + fifo + "\" is not a regular file"},
         {{"--memory-prefs", "--input", fifo}, fifo + ": is not a regular file"},
         {{"--memory-prefs", "--input", "/dev/zero"}, "/dev/zero: is not a regular file"},
         {{"--memory-prefs", "--input", folder.file("moves")}, folder.file("moves") + ": is a folder, not a file"},

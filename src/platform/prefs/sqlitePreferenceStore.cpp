@@ -456,6 +456,13 @@ std::unique_ptr<PreferenceStore> SqlitePreferenceStore::openNamed(const std::str
 }
 
 std::unique_ptr<PreferenceStore> SqlitePreferenceStore::open(const std::string& path, std::string* refusal) {
+    // Judged from its status before anything opens it: opening a pipe without a writer would block.
+    if (struct stat info{}; ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const std::string what = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        if (!refusal) return inMemoryInstead(path, "it is " + what);
+        *refusal = "the preferences file " + inQuotes(path) + " is " + what + "; it was left as it is";
+        return nullptr;
+    }
     if (std::string problem = createParentFolder(path); !problem.empty()) return inMemoryInstead(path, problem);
 
     // Two processes opening a new file together can each find the other holding it; SQLite then answers

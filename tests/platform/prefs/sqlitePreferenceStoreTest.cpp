@@ -1,11 +1,14 @@
 // The SQLite store's file: persistence, sharing between processes' connections, and damaged files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 #include <regex>
 
@@ -369,6 +372,47 @@ TEST_P(ForeignFileTest, ANamedFileThatWasNeverAStoreIsRefusedAndLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, ::testing::ValuesIn(foreignFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Opens on a thread of its own, so that an open blocked on a pipe fails the test instead of hanging it: the pipe
+// is then opened for writing and closed, which lets the blocked open go on.
+template <class Open>
+auto openWithin(const std::string& pipe, Open open) {
+    auto opening = std::async(std::launch::async, open);
+    if (opening.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "opening " << pipe << " blocked";
+        int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return opening.get();
+}
+
+TEST_F(SqliteStoreFileTest, WhatIsNotARegularFileIsNeverOpened) {
+    const std::string pipe = folder.file("prefs.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.file("prefs.folder"));
+    struct Case {
+        std::string path;
+        const char* what;
+    };
+    const Case cases[] = {{pipe, "not a regular file"},
+                          {"/dev/zero", "not a regular file"},
+                          {folder.file("prefs.folder"), "a folder, not a file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string refusal;
+        auto named = openWithin(pipe, [&] { return SqlitePreferenceStore::openNamed(c.path, refusal); });
+        EXPECT_EQ(named, nullptr);
+        EXPECT_EQ(refusal, "the preferences file " + inQuotes(c.path) + " is " + c.what + "; it was left as it is");
+        // The game's own file falls back to memory, as for any file it cannot use.
+        LogCapture log;
+        auto own = openWithin(pipe, [&] { return SqlitePreferenceStore::open(c.path); });
+        ASSERT_NE(own, nullptr);
+        EXPECT_FALSE(isSqliteStore(own.get()));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(mentions(log.lines[0], std::string("it is ") + c.what)) << log.lines[0];
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"prefs.fifo", "prefs.folder"}));
+}
 
 TEST_F(SqliteStoreFileTest, ANamedStoreOfThisGameOpensEvenDamagedOrMadeBeforeItCarriedAnId) {
     std::string refusal;
