@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
             "using the defaults"},
         MalformedCase{"[\"links\"]", ": it must hold one object of settings, not array; using the defaults"},
         MalformedCase{"\"https://example.org\"",
-                      ": it must hold one object of settings, not string; using the defaults"}));
+                      ": it must hold one object of settings, not string; using the defaults"},
+        // Found by fuzzing: a number beyond a double's range is not a syntax error to the parser.
+        MalformedCase{"{\"links\": {\"store\": 2e308}}", ": number overflow parsing '2e308'; using the defaults"}));
 
 TEST(Settings, AValueOfTheWrongKindKeepsItsDefaultAndTheRestOfTheFileCounts) {
     Settings s;

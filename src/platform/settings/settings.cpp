@@ -74,6 +74,13 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+// "[json.exception.out_of_range.406] number overflow parsing '2e308'" -> "number overflow parsing '2e308'".
+std::string otherProblem(const Json::exception& e) {
+    std::string what = e.what();
+    size_t at = what.find("] ");
+    return at == std::string::npos ? what : what.substr(at + 2);
+}
+
 std::optional<Json> parseSettings(std::string_view text, const std::string& label, const char* consequence) {
     if (nestingDepth(text, maxSettingsDepth) > maxSettingsDepth) {
         Log::write("Settings file " + label + " is malformed: it nests objects or lists deeper than " +
@@ -85,6 +92,10 @@ std::optional<Json> parseSettings(std::string_view text, const std::string& labe
         root = Json::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const Json::parse_error& e) {
         Log::write("Settings file " + label + " is malformed " + parseProblem(e) + "; " + consequence);
+        return std::nullopt;
+    } catch (const Json::exception& e) {
+        // A number beyond a double's range is refused as out of range, not as a syntax error.
+        Log::write("Settings file " + label + " is malformed: " + otherProblem(e) + "; " + consequence);
         return std::nullopt;
     }
     if (!root.is_object()) {
