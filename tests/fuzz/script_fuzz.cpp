@@ -4,6 +4,7 @@
 //   script_fuzz -dict=tests/fuzz/script_fuzz.dict tests/fuzz/corpus/script_fuzz
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ constexpr const char* sceneText = R"({"entities": [
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (crown::registerGameComponents(), crown::Log::clearSinks(), true);
+    // Skipped commands are said on stderr; thousands of inputs a second would drown libFuzzer's own lines.
+    static const bool ready =
+        (crown::registerGameComponents(), crown::Log::clearSinks(), std::cerr.rdbuf(nullptr), true);
     (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
     crown::LogCapture log;
