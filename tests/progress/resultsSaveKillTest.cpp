@@ -21,6 +21,7 @@
 #include "../platform/prefs/childProcess.h"
 #include "../platform/prefs/prefsTestSupport.h"
 #include "crownTestPaths.h"
+#include "progress/rankManager.h"
 
 namespace crown {
 namespace {
@@ -219,6 +220,12 @@ TEST_P(ResultsSaveUnderKills, EveryKillLeavesAnIntactFileWithAllOrNoneOfTheMatch
                 ADD_FAILURE() << "kill " << killed << ": " << key << " went from " << numberOf(before, key)
                               << " down to " << numberOf(after, key);
             }
+        }
+        // The rank is saved with the experience it comes from.
+        if (after.count("userExperience")) {
+            const int experience = static_cast<int>(numberOf(after, "userExperience"));
+            EXPECT_EQ(numberOf(after, "rankIndex"), rankManager::rankIndexFor(experience))
+                << "kill " << killed << ": the rank does not match the experience " << experience;
         }
         if (before.count("userRecord_Level_1_Campaign_1") && !after.count("userRecord_Level_1_Campaign_1")) {
             ++lower;
