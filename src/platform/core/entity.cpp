@@ -8,7 +8,9 @@
 namespace crown {
 
 const std::string& internText(std::string_view text) {
-    static std::unordered_set<std::string> pool;
+    static std::unordered_set<std::string, TextHash, std::equal_to<>> pool;
+    // Looked up first: emplacing builds a node even for a text the pool holds already.
+    if (auto it = pool.find(text); it != pool.end()) return *it;
     return *pool.emplace(text).first;
 }
 
@@ -18,6 +20,7 @@ Entity::Entity(World& world, std::string name)
 Entity::~Entity() {
     componentList.clear();
     detachRefs();
+    if (cacheSlot) home->releaseTransformCache(cacheSlot);
 }
 
 void Entity::setTag(const std::string& tag) {
@@ -47,30 +50,70 @@ void Entity::dontDestroyOnLoad() {
     root->persistent = true;
 }
 
-Mat4 Entity::localToWorld() const {
+// ---- Transform ------------------------------------------------------------------------------------------
+// World values are computed exactly as a walk up the parents would compute them, in the same order of
+// operations, so that the cache changes no figure; entities with children keep theirs until a change above
+// or at them makes it stale.
+
+void Entity::transformChanged() {
+    if (gridSlot >= 0) home->noteMoved(this);
+    if (!cacheSlot) return;
+    WorldTransform& cache = home->transformCache(cacheSlot);
+    // A stale cache has stale caches (and moved grid members) all the way down already.
+    if (cache.dirty) return;
+    cache.dirty = true;
+    for (Entity* c : childList) c->transformChanged();
+}
+
+const WorldTransform& Entity::worldTransform() const {
+    WorldTransform& cache = home->transformCache(cacheSlot);
+    if (!cache.dirty) return cache;
     Mat4 local = Mat4::trs(localPos, localRot, localScl);
-    return parentEntity ? parentEntity->localToWorld() * local : local;
+    if (parentEntity) {
+        const WorldTransform& above = parentEntity->worldTransform();
+        cache.matrix = above.matrix * local;
+        cache.rotation = above.rotation * localRot;
+        cache.scale = scale(above.scale, localScl);
+    } else {
+        cache.matrix = local;
+        cache.rotation = localRot;
+        cache.scale = localScl;
+    }
+    cache.dirty = false;
+    return cache;
+}
+
+Mat4 Entity::localToWorld() const {
+    if (cacheSlot) return worldTransform().matrix;
+    Mat4 local = Mat4::trs(localPos, localRot, localScl);
+    return parentEntity ? parentEntity->worldTransform().matrix * local : local;
+}
+
+Mat4 Entity::worldToLocal() const {
+    return localToWorld().inverse();
 }
 
 Vec3 Entity::position() const {
     if (!parentEntity) return localPos;
-    return parentEntity->localToWorld().transformPoint(localPos);
+    return parentEntity->worldTransform().matrix.transformPoint(localPos);
 }
 
 void Entity::setPosition(Vec3 p) {
     localPos = parentEntity ? parentEntity->worldToLocal().transformPoint(p) : p;
+    transformChanged();
 }
 
 Quat Entity::rotation() const {
-    return parentEntity ? parentEntity->rotation() * localRot : localRot;
+    return parentEntity ? parentEntity->worldTransform().rotation * localRot : localRot;
 }
 
 void Entity::setRotation(Quat q) {
-    localRot = parentEntity ? (parentEntity->rotation().inverse() * q).normalized() : q;
+    localRot = parentEntity ? (parentEntity->worldTransform().rotation.inverse() * q).normalized() : q;
+    transformChanged();
 }
 
 Vec3 Entity::lossyScale() const {
-    return parentEntity ? scale(parentEntity->lossyScale(), localScl) : localScl;
+    return parentEntity ? scale(parentEntity->worldTransform().scale, localScl) : localScl;
 }
 
 void Entity::lookAt(Vec3 worldPoint, Vec3 worldUp) {
@@ -90,13 +133,18 @@ void Entity::setParent(Entity* newParent, bool keepWorld) {
     bool wasActive = activeHierarchy;
     if (parentEntity) std::erase(parentEntity->childList, this);
     parentEntity = newParent;
-    if (newParent) newParent->childList.push_back(this);
+    if (newParent) {
+        if (!newParent->cacheSlot) newParent->cacheSlot = home->acquireTransformCache();
+        newParent->childList.push_back(this);
+    }
+    // Under a new parent every world value below is stale.
+    transformChanged();
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);
         Vec3 ps = newParent ? newParent->lossyScale() : Vec3::one();
         auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
-        localScl = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+        setLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
     refreshActiveHierarchy();
     if (wasActive && !activeHierarchy) home->onDeactivated(this);

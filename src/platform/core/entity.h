@@ -1,7 +1,10 @@
 #pragma once
 // A scene object: name, tag, active flag, transform hierarchy and components.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -11,6 +14,20 @@
 namespace crown {
 
 class World;
+
+// The world values of an entity, kept for entities with children.
+struct WorldTransform {
+    Mat4 matrix;  // local to world
+    Quat rotation;
+    Vec3 scale;  // lossy scale
+    bool dirty = true;
+};
+
+// Hashes texts and views of texts alike, so that a look-up by a view builds no string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // The one copy of a text shared by every entity that uses it; the pool lives as long as the program.
 const std::string& internText(std::string_view text);
@@ -48,11 +65,20 @@ public:
     Vec3 localPosition() const { return localPos; }
     Quat localRotation() const { return localRot; }
     Vec3 localScale() const { return localScl; }
-    void setLocalPosition(Vec3 p) { localPos = p; }
-    void setLocalRotation(Quat q) { localRot = q; }
-    void setLocalScale(Vec3 s) { localScl = s; }
+    void setLocalPosition(Vec3 p) {
+        localPos = p;
+        transformChanged();
+    }
+    void setLocalRotation(Quat q) {
+        localRot = q;
+        transformChanged();
+    }
+    void setLocalScale(Vec3 s) {
+        localScl = s;
+        transformChanged();
+    }
     Vec3 localEulerAngles() const { return localRot.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 degrees) { localRot = Quat::euler(degrees); }
+    void setLocalEulerAngles(Vec3 degrees) { setLocalRotation(Quat::euler(degrees)); }
 
     Vec3 position() const;
     void setPosition(Vec3 worldPosition);
@@ -67,7 +93,7 @@ public:
     void translate(Vec3 worldOffset) { setPosition(position() + worldOffset); }
     void lookAt(Vec3 worldPoint, Vec3 worldUp = Vec3::up());
     Mat4 localToWorld() const;
-    Mat4 worldToLocal() const { return localToWorld().inverse(); }
+    Mat4 worldToLocal() const;
 
     Entity* parent() const { return parentEntity; }
     // Keeps the world position, rotation and scale unless `keepWorld` is false.
@@ -105,7 +131,12 @@ public:
 
 private:
     friend class World;
+    friend class TagGrid;
     void refreshActiveHierarchy();
+    // A local value, the parent or a parent's transform changed: cached world values below are stale.
+    void transformChanged();
+    // The world values of an entity with children, recomputed only when stale.
+    const WorldTransform& worldTransform() const;
 
     World* home;
     std::string nameText;
@@ -119,10 +150,16 @@ private:
     Entity* parentEntity = nullptr;
     std::vector<Entity*> childList;
     std::vector<std::unique_ptr<Component>> componentList;
-    bool activeFlag = true;
-    bool activeHierarchy = true;
-    bool destroyedFlag = false;
-    bool persistent = false;
+    // Packed into the word the flags share: an entity is no bigger for its transform cache and grid slot.
+    // The cache slot (0 for none) is given to an entity when it gets its first child, as only parents are
+    // read again and again by the entities below them.
+    uint32_t cacheSlot : 24 = 0;
+    uint32_t activeFlag : 1 = 1;
+    uint32_t activeHierarchy : 1 = 1;
+    uint32_t destroyedFlag : 1 = 0;
+    uint32_t persistent : 1 = 0;
+    // Where the entity stands in its tag's spatial grid, or -1 when its tag has none.
+    int32_t gridSlot = -1;
 };
 
 }  // namespace crown

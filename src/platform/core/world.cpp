@@ -6,6 +6,7 @@
 #include "platform/ads/simulatedAdServices.h"
 #include "platform/audio/audio.h"
 #include "platform/core/platformComponents.h"
+#include "platform/core/tagGrid.h"
 #include "platform/log/log.h"
 #include "platform/os/osServices.h"
 #include "platform/physics/physics.h"
@@ -94,7 +95,8 @@ void World::beginInput() {
 void World::runStarts() {
     if (pendingStart.empty()) return;
     // Components created by a start() wait for the next frame, as the first tick comes in the next tick phase.
-    std::vector<Component*> batch;
+    // The two lists trade places and keep their room, so a component left waiting costs no allocation.
+    std::vector<Component*>& batch = startBatch;
     batch.swap(pendingStart);
     for (Component* c : batch) {
         if (c->destroyed) continue;
@@ -111,6 +113,7 @@ void World::runStarts() {
         if (hooks & hookGui) guiPass.push_back(c);
         c->start();
     }
+    batch.clear();
 }
 
 void World::runPhysicsSteps() {
@@ -211,6 +214,7 @@ void World::destroyComponent(Component* c) {
 
 void World::markDestroyed(Entity* e) {
     e->destroyedFlag = true;
+    if (e->gridSlot >= 0) gridOf(e->tagText)->remove(e);
     entitiesHaveHoles = true;
     for (Entity* child : e->childList)
         if (!child->destroyedFlag) markDestroyed(child);
@@ -225,7 +229,7 @@ Entity* World::find(std::string_view name) const {
 }
 
 Entity* World::findWithTag(std::string_view tag) const {
-    auto it = tags.find(std::string(tag));
+    auto it = tags.find(tag);
     if (it == tags.end()) return nullptr;
     for (Entity* e : it->second)
         if (!e->destroyedFlag && e->activeHierarchy) return e;
@@ -240,7 +244,7 @@ std::vector<Entity*> World::findAllWithTag(std::string_view tag) const {
 
 void World::findAllWithTag(std::string_view tag, std::vector<Entity*>& out) const {
     out.clear();
-    auto it = tags.find(std::string(tag));
+    auto it = tags.find(tag);
     if (it == tags.end()) return;
     for (Entity* e : it->second)
         if (!e->destroyedFlag && e->activeHierarchy) out.push_back(e);
@@ -263,8 +267,69 @@ void World::onTagChanged(Entity* e, const std::string& oldTag) {
     if (!oldTag.empty()) {
         auto it = tags.find(oldTag);
         if (it != tags.end()) std::erase(it->second, e);
+        if (e->gridSlot >= 0) gridOf(&oldTag)->remove(e);
     }
-    if (!e->tagText->empty()) tags[*e->tagText].push_back(e);
+    if (e->tagText->empty()) return;
+    tags[*e->tagText].push_back(e);
+    if (TagGrid* grid = gridOf(e->tagText)) grid->add(e);
+}
+
+TagGrid* World::gridOf(const std::string* tag) const {
+    // Tags are interned, so the text's address names the tag.
+    for (auto& grid : tagGrids)
+        if (grid->tag() == tag) return grid.get();
+    return nullptr;
+}
+
+void World::noteMoved(Entity* e) {
+    gridOf(e->tagText)->noteMoved(e);
+}
+
+Entity* World::findNearestWithTag(std::string_view tag, Vec3 point, const Entity* except) const {
+    TagGrid* grid = nullptr;
+    for (auto& g : tagGrids)
+        if (*g->tag() == tag) grid = g.get();
+    if (!grid) {
+        auto it = tags.find(tag);
+        if (it == tags.end()) return nullptr;
+        grid = tagGrids.emplace_back(std::make_unique<TagGrid>(internText(tag))).get();
+        for (Entity* e : it->second)
+            if (!e->destroyedFlag) grid->add(e);
+    }
+    Entity* found = nullptr;
+    if (grid->nearest(point, except, found)) return found;
+    return scanNearestWithTag(tag, point, except);
+}
+
+Entity* World::scanNearestWithTag(std::string_view tag, Vec3 point, const Entity* except) const {
+    auto it = tags.find(tag);
+    if (it == tags.end()) return nullptr;
+    Entity* best = nullptr;
+    float bestDistance = 0;
+    for (Entity* e : it->second) {
+        if (e->destroyedFlag || !e->activeHierarchy || e == except) continue;
+        float d = (e->position() - point).sqrLength();
+        if (!best || d < bestDistance) {
+            best = e;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+uint32_t World::acquireTransformCache() {
+    if (!freeTransformCaches.empty()) {
+        uint32_t slot = freeTransformCaches.back();
+        freeTransformCaches.pop_back();
+        transformCaches[slot - 1] = WorldTransform{};
+        return slot;
+    }
+    transformCaches.emplace_back();
+    return static_cast<uint32_t>(transformCaches.size());
+}
+
+void World::releaseTransformCache(uint32_t slot) {
+    freeTransformCaches.push_back(slot);
 }
 
 Camera* World::mainCamera() const {

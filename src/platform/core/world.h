@@ -26,6 +26,7 @@ class Collider;
 class Camera;
 class PhysicsSystem;
 struct TemplateAsset;
+class TagGrid;
 struct Ray;
 struct RaycastHit;
 
@@ -114,6 +115,12 @@ public:
     std::vector<Entity*> findAllWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<Entity*>& out) const;
     Entity* findByFileId(std::string_view id) const;
+    // The active entity with the tag nearest to `point` (squared distance in space), other than `except`; of
+    // equal distances the one that got the tag first. The first search of a tag files its members on a grid
+    // that then follows them as they move, so a search looks at a few cells rather than at every member.
+    Entity* findNearestWithTag(std::string_view tag, Vec3 point, const Entity* except = nullptr) const;
+    // The same answer by a look at every member in tag order: the rule the grid keeps.
+    Entity* scanNearestWithTag(std::string_view tag, Vec3 point, const Entity* except = nullptr) const;
     template <class T>
     T* findComponent() const {
         for (auto& e : entities)
@@ -160,6 +167,11 @@ public:
     void onActivated(Entity* e);
     void onDeactivated(Entity* e);
     void adoptColliders(Collider* c, bool add);
+    // World transform caches of entities with children, by slot (0 is none).
+    uint32_t acquireTransformCache();
+    void releaseTransformCache(uint32_t slot);
+    WorldTransform& transformCache(uint32_t slot) { return transformCaches[slot - 1]; }
+    void noteMoved(Entity* e);
     const std::vector<Collider*>& colliders() const { return colliderList; }
 
 private:
@@ -204,6 +216,7 @@ private:
     void unloadScene();
     bool instantiateSceneFile(const std::string& path, const std::string& name, int index, std::string& error);
     void compactLists();
+    TagGrid* gridOf(const std::string* tag) const;
 
     Assets* assetStore;
     PreferenceStore* preferenceStore = nullptr;
@@ -221,8 +234,13 @@ private:
     UiSystem uiSystem{*this};
 
     std::vector<std::unique_ptr<Entity>> entities;
-    std::unordered_map<std::string, TagList> tags;
+    std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
+    // Spatial grids of the tags that have been searched by distance; a handful at most.
+    mutable std::vector<std::unique_ptr<TagGrid>> tagGrids;
+    std::vector<WorldTransform> transformCaches;
+    std::vector<uint32_t> freeTransformCaches;
     std::vector<Component*> pendingStart;
+    std::vector<Component*> startBatch;  // the list runStarts works through
     std::vector<Component*> updaters, fixedUpdaters, lateUpdaters, guiPass;
     std::vector<Collider*> colliderList;
     bool listsHaveHoles = false;

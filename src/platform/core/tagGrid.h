@@ -1,0 +1,77 @@
+#pragma once
+// The members of one tag on a uniform grid over the ground plane (x, z), so that finding the member nearest
+// to a point looks at a few cells around it instead of at every member. Members that moved are filed again
+// before the next search; the cell size follows the members' spread and number.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/vec.h"
+
+namespace crown {
+
+class Entity;
+
+class TagGrid {
+public:
+    explicit TagGrid(const std::string& tag) : tagText(&tag) {}
+    TagGrid(const TagGrid&) = delete;
+    TagGrid& operator=(const TagGrid&) = delete;
+
+    // The interned tag text the members carry.
+    const std::string* tag() const { return tagText; }
+    size_t size() const { return members.size(); }
+
+    // Members are added in the order they got the tag; that order settles equal distances.
+    void add(Entity* e);
+    void remove(Entity* e);
+    void noteMoved(Entity* e);
+
+    // The active member nearest to `point` (squared distance in space, the earliest member among equals),
+    // other than `except`; null when there is none. Returns false without an answer when the grid cannot
+    // answer exactly (a member or the point is not finite or is astronomically far out): scan instead.
+    bool nearest(Vec3 point, const Entity* except, Entity*& found);
+
+private:
+    static constexpr uint32_t noBucket = UINT32_MAX;
+    struct Member {
+        Entity* entity;
+        Vec3 position;  // as filed; equal to the entity's position once moved members are filed again
+        uint64_t order;
+        int32_t cx = 0, cz = 0;
+        uint32_t bucket = noBucket;    // noBucket: not filed, see `unplaced`
+        uint32_t next = noBucket;      // the members of one bucket are a chain through the member list,
+        uint32_t previous = noBucket;  // so that filing never allocates
+        int32_t movedSlot = -1;        // index in `moved`, -1 when filed
+    };
+    struct Best {
+        Entity* entity = nullptr;
+        float distance = 0;
+        uint64_t order = 0;
+    };
+
+    void fileMoved();
+    void rebuild();
+    void place(uint32_t index);
+    void unplace(uint32_t index);
+    void consider(const Member& m, Vec3 point, const Entity* except, Best& best) const;
+    void scanCell(int32_t cx, int32_t cz, Vec3 point, const Entity* except, Best& best) const;
+    Entity* scanAll(Vec3 point, const Entity* except) const;
+    uint32_t bucketOf(int32_t cx, int32_t cz) const;
+
+    const std::string* tagText;
+    std::vector<Member> members;
+    std::vector<uint32_t> moved;    // member indices waiting to be filed again
+    std::vector<uint32_t> buckets;  // first member of each hashed cell's chain, noBucket for none
+    uint64_t nextOrder = 0;
+    size_t unplaced = 0;
+    size_t builtFor = 0;  // members at the last rebuild
+    size_t refiledSinceRebuild = 0;
+    float cellSize = 1;
+    float inverseCell = 1;
+    // Occupied cells lie within these bounds (they only grow between rebuilds).
+    int32_t minCx = INT32_MAX, maxCx = INT32_MIN, minCz = INT32_MAX, maxCz = INT32_MIN;
+    bool needsRebuild = true;
+};
+
+}  // namespace crown
