@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
+#include "platform/random/random.h"
 #include "platform/scene/assets.h"
 #include "summaryReporter.h"
 
@@ -130,6 +132,26 @@ void frameTenThousandTickers(benchmark::State& state) {
         static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
 }
 BENCHMARK(frameTenThousandTickers)->Unit(benchmark::kMicrosecond);
+
+// A frame while a component waits for its first tick on an inactive entity, as a hidden panel's does for a
+// whole match: the start list is worked through every frame.
+void frameWhileAStartWaits(benchmark::State& state) {
+    FixtureAssets fixture;
+    crown::Assets assets(fixture.folder);
+    crown::World world(assets);
+    for (int i = 0; i < 100; ++i) world.createEntity("Soldier")->add<BenchTicker>();
+    crown::Entity* hidden = world.createEntity("Hidden panel");
+    BenchTicker* waiting = hidden->add<BenchTicker>();
+    hidden->setActive(false);
+    for (int i = 0; i < warmUpFrames; ++i) world.runFrame(frameSeconds);
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) world.runFrame(frameSeconds);
+    AllocSnapshot after = allocNow();
+    if (waiting->elapsed != 0) return state.SkipWithError("the component on the inactive entity ticked");
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(frameWhileAStartWaits)->Unit(benchmark::kMicrosecond);
 
 // ---- 2. Tag lookup --------------------------------------------------------------------------------------
 
@@ -298,6 +320,128 @@ void routineWaitOneFrame(benchmark::State& state) {
 }
 BENCHMARK(routineWaitOneFrame)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// ---- 6. Crowds: nearest tagged entity --------------------------------------------------------------------
+
+// A crowd of tagged soldiers spread over a square field that grows with their number, so that the density
+// stays the same. With `depth` 1 each soldier stands in a squad of eight, one parent deep, as spawned
+// soldiers stand under their template root.
+struct Crowd {
+    static constexpr int squadSize = 8;
+    // `count` soldiers of each tag, mixed over one field.
+    Crowd(int count, int depth, std::vector<const char*> tags = {"Enemy"}) : assets(fixture.folder), world(assets) {
+        crown::Random draws(11);
+        const float side = std::sqrt(static_cast<float>(count * static_cast<int>(tags.size()))) * spacing;
+        crown::Entity* squad = nullptr;
+        for (int i = 0; i < count * static_cast<int>(tags.size()); ++i) {
+            crown::Vec3 at{draws.range(0.0f, side), 0, draws.range(0.0f, side)};
+            crown::Entity* e = world.createEntity("Soldier");
+            e->setTag(tags[static_cast<size_t>(i) % tags.size()]);
+            if (depth > 0) {
+                if (i % squadSize == 0) {
+                    squad = world.createEntity("Squad");
+                    squad->setPosition(at);
+                    squad->setEulerAngles({0, draws.range(0.0f, 360.0f), 0});
+                    squads.push_back(squad);
+                }
+                e->setParent(squad, false);
+                e->setLocalPosition({draws.range(-2.0f, 2.0f), 0, draws.range(-2.0f, 2.0f)});
+            } else {
+                e->setPosition(at);
+            }
+            soldiers.push_back(e);
+        }
+        for (int i = 0; i < probeCount; ++i) probes.push_back({draws.range(0.0f, side), 0, draws.range(0.0f, side)});
+        world.runFrame(frameSeconds);
+    }
+    // Everyone takes a small step, as a marching crowd does every frame.
+    void march(int frame) {
+        const crown::Vec3 step{frame % 2 ? 0.01f : -0.01f, 0, 0.005f};
+        if (squads.empty())
+            for (crown::Entity* e : soldiers) e->translate(step);
+        else
+            for (crown::Entity* s : squads) s->translate(step);
+    }
+    static constexpr float spacing = 2;  // metres per soldier along each side of the field
+    static constexpr int probeCount = 64;
+    FixtureAssets fixture;
+    crown::Assets assets;
+    crown::World world;
+    std::vector<crown::Entity*> soldiers, squads;
+    std::vector<crown::Vec3> probes;
+};
+
+// The nearest of the tag the way game code finds it without an index: every member, in tag order, the first
+// of equal distances winning.
+crown::Entity* nearestByScan(crown::World& world, std::string_view tag, crown::Vec3 from,
+                             std::vector<crown::Entity*>& scratch) {
+    world.findAllWithTag(tag, scratch);
+    crown::Entity* best = nullptr;
+    float bestDistance = 0;
+    for (crown::Entity* e : scratch) {
+        float d = (e->position() - from).sqrLength();
+        if (!best || d < bestDistance) {
+            best = e;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// range(0) soldiers, range(1) parents deep; every iteration the crowd steps and 64 searches run.
+void nearestScan(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<crown::Entity*> scratch;
+    int frame = 0;
+    for (auto _ : state) {
+        crowd.march(++frame);
+        for (crown::Vec3 p : crowd.probes) benchmark::DoNotOptimize(nearestByScan(crowd.world, "Enemy", p, scratch));
+    }
+    const double searches = static_cast<double>(state.iterations()) * Crowd::probeCount;
+    state.counters["perSearchPerEntity"] = benchmark::Counter(
+        searches * static_cast<double>(state.range(0)), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(nearestScan)->ArgsProduct({{100, 400, 1600, 6400}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The searches of the same crowd through the world's grid of the tag.
+void nearestGrid(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int frame = 0;
+    for (auto _ : state) {
+        crowd.march(++frame);
+        for (crown::Vec3 p : crowd.probes) benchmark::DoNotOptimize(crowd.world.findNearestWithTag("Enemy", p));
+    }
+    state.counters["perSearch"] = benchmark::Counter(static_cast<double>(state.iterations()) * Crowd::probeCount,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(nearestGrid)->ArgsProduct({{100, 400, 1600, 6400}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// A battle's frame: range(0) knights and as many enemies march, one parent deep, and every knight looks for
+// its nearest enemy, through the grid (range(1) 0) or by a look at every enemy (1). The cost is per soldier.
+void crowdSeek(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool scan = state.range(1) != 0;
+    Crowd crowd(count, 1, {"Knight", "Enemy"});
+    std::vector<crown::Entity*> knights;
+    crowd.world.findAllWithTag("Knight", knights);
+    int frame = 0;
+    // The grid is made on the first search, and its lists reach their working size in the first frame.
+    crowd.march(++frame);
+    crowd.world.findNearestWithTag("Enemy", {});
+    AllocSnapshot before = allocNow();
+    for (auto _ : state) {
+        crowd.march(++frame);
+        for (crown::Entity* k : knights)
+            benchmark::DoNotOptimize(scan ? crowd.world.scanNearestWithTag("Enemy", k->position())
+                                          : crowd.world.findNearestWithTag("Enemy", k->position()));
+    }
+    AllocSnapshot after = allocNow();
+    state.counters["perSoldier"] =
+        benchmark::Counter(2.0 * count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(after.count - before.count) / static_cast<double>(state.iterations());
+}
+BENCHMARK(crowdSeek)->ArgsProduct({{100, 400, 1600, 6400}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // ---- 4. Entity memory -----------------------------------------------------------------------------------
 
 struct EntityMemory {
@@ -355,6 +499,11 @@ void printSummary(const SummaryReporter& rep, const EntityMemory& mem) {
         line("frame, 10000 ticking entities", us, "us", "< 1000 us", us < 1000);
         line("  heap allocations per frame", allocs, "", "0", allocs == 0);
     }
+    if (auto* r = rep.find("frameWhileAStartWaits")) {
+        double allocs = rep.counter(*r, "allocsPerFrame");
+        line("frame while a start waits", rep.nanos(*r) / 1e3, "us");
+        line("  heap allocations per frame", allocs, "", "0", allocs == 0);
+    }
     if (auto* r = rep.find("findWithTag")) {
         line("findWithTag, 10 tags of 1000", rep.nanos(*r), "ns per call");
         line("  heap allocations per call", rep.counter(*r, "allocsPerCall"), "");
@@ -382,6 +531,43 @@ void printSummary(const SummaryReporter& rep, const EntityMemory& mem) {
         std::string label = "routine waiting one frame, x" + std::to_string(batch);
         line(label.c_str(), rep.nanos(*r) / batch, "ns per run");
         line("  heap allocations per run", allocs, "", "0", allocs == 0);
+    }
+    for (int depth : {0, 1})
+        for (int count : {100, 400, 1600, 6400}) {
+            auto* r = rep.find("nearestScan/" + std::to_string(count) + "/" + std::to_string(depth));
+            if (!r) continue;
+            std::string label = "nearest by scan, " + std::to_string(count) + (depth ? " one parent deep" : " roots");
+            line(label.c_str(), rep.counter(*r, "perSearchPerEntity") * 1e9, "ns per search per entity");
+        }
+    for (int depth : {0, 1})
+        for (int count : {100, 400, 1600, 6400}) {
+            auto* r = rep.find("nearestGrid/" + std::to_string(count) + "/" + std::to_string(depth));
+            if (!r) continue;
+            std::string label = "nearest by grid, " + std::to_string(count) + (depth ? " one parent deep" : " roots");
+            line(label.c_str(), rep.counter(*r, "perSearch") * 1e9, "ns per search");
+        }
+    for (int scan : {0, 1}) {
+        std::vector<double> perSoldier;
+        for (int count : {100, 400, 1600, 6400}) {
+            auto* r = rep.find("crowdSeek/" + std::to_string(count) + "/" + std::to_string(scan));
+            if (!r) continue;
+            double ns = rep.counter(*r, "perSoldier") * 1e9;
+            perSoldier.push_back(ns);
+            std::string label = std::string(scan ? "seek by scan, " : "seek by grid, ") + std::to_string(count) +
+                                " + " + std::to_string(count);
+            line(label.c_str(), ns, "ns per soldier per frame");
+            if (!scan)
+                line("  heap allocations per frame", rep.counter(*r, "allocsPerFrame"), "", "0",
+                     rep.counter(*r, "allocsPerFrame") == 0);
+        }
+        if (perSoldier.size() < 2) continue;
+        auto [low, high] = std::minmax_element(perSoldier.begin(), perSoldier.end());
+        double spread = *low > 0 ? *high / *low : 0;
+        if (scan)
+            line("  per-soldier cost by scan, highest / lowest", spread, "x");
+        else
+            line("  per-soldier cost by grid, highest / lowest", spread, "x", "<= 1.5 (flat)",
+                 spread > 0 && spread <= 1.5);
     }
     line("entity + one component, average", mem.bytesPerEntity, "bytes", "< 512", mem.bytesPerEntity < 512);
     line("  of which its own blocks", static_cast<double>(mem.typicalBytes), "bytes");
