@@ -119,6 +119,7 @@ crown::Routine troopMover::prepareToMarch() {
 
 void troopMover::prepareLook() {
     bool aerial = troopAppliance == troopType::aerial;
+    frameShown = false;  // the material below comes with its own offset
     if (crown::MeshRenderer* body = rendererOf(troopBody)) {
         size_t entry = aerial ? 1 : 0;
         if (entry < troopMaterials.size()) body->material = troopMaterials[entry];
@@ -146,8 +147,13 @@ void troopMover::update() {
 }
 
 void troopMover::showPower() {
-    if (!troopNumberIndicator) return;
-    if (crown::TextMesh* text = troopNumberIndicator->get<crown::TextMesh>()) text->text = std::to_string(troopPower);
+    Entity* label = troopNumberIndicator.get();
+    if (!label) return;
+    // The label is written when the power or the label changes, not looked up and rewritten every tick.
+    if (label == shownOn && troopPower == shownPower) return;
+    if (crown::TextMesh* text = label->get<crown::TextMesh>()) text->text = std::to_string(troopPower);
+    shownOn = label;
+    shownPower = troopPower;
 }
 
 void troopMover::fixedUpdate() {
@@ -191,10 +197,20 @@ int32_t troopMover::frameForYaw(float yawDegrees, int32_t frameCount) {
     return k < 0 ? k + frameCount : k;
 }
 
+float troopMover::yawOf(Vec3 heading) {
+    // The yaw a look along the heading has (+z is 0, +x is 90), read in [0, 360).
+    float yaw = std::atan2(heading.x, heading.z) * crown::radToDeg;
+    if (yaw < 0) yaw += 360;
+    return yaw >= 360 ? yaw - 360 : yaw;
+}
+
 void troopMover::faceSprite(int32_t xTiles, int32_t yTiles) {
     if (!rotationDummy || xTiles <= 0 || yTiles <= 0) return;
-    rotationDummy->lookAt(entity().position() + currentHeading);
-    index = frameForYaw(rotationDummy->eulerAngles().y, xTiles * yTiles);
+    // A heading too short to point anywhere keeps the frame it had.
+    if (currentHeading.sqrLength() < minHeadingSquared) return;
+    const int32_t frame = frameForYaw(yawOf(currentHeading), xTiles * yTiles);
+    if (frame == index && frameShown) return;
+    index = frame;
     size = {1.0f / static_cast<float>(xTiles), 1.0f / static_cast<float>(yTiles)};
     uIndex = static_cast<float>(index % xTiles);
     vIndex = static_cast<float>(index / xTiles);
@@ -203,6 +219,7 @@ void troopMover::faceSprite(int32_t xTiles, int32_t yTiles) {
     if (crown::MeshRenderer* body = rendererOf(troopBody)) {
         body->material.textureOffset = offset;
         body->material.textureScale = size;
+        frameShown = true;
     }
 }
 

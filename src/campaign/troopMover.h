@@ -61,6 +61,9 @@ public:
 
     // Frame of the heading sheet for a yaw in degrees: frame 0 covers 350 to 360, frame k 10(k-1) to 10k.
     static int32_t frameForYaw(float yawDegrees, int32_t frameCount);
+    // The yaw in degrees, in [0, 360), of a look along `heading`: what turning the rotation dummy towards it
+    // would read back.
+    static float yawOf(crown::Vec3 heading);
     // "Player", "Enemy" or "Outlander": the word a base captured by this side carries in its name.
     static const char* sideWord(troopSide side);
 
@@ -82,6 +85,12 @@ private:
     float uIndex = 0;
     float vIndex = 0;
     crown::Vec2 offset;
+    // What the label shows now, so that it is written only when the power or the label changes.
+    const crown::Entity* shownOn = nullptr;
+    int32_t shownPower = 0;
+    // The body shows frame `index` of the sheet; false until it is written after the body got its material.
+    bool frameShown = false;
+    static constexpr float minHeadingSquared = 1e-12f;
 
     crown::Routine prepareToMarch();
     void prepareLook();

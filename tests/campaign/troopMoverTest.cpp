@@ -13,6 +13,7 @@
 #include "campaign/troopMover.h"
 #include "campaignTestSupport.h"
 #include "platform/log/log.h"
+#include "platform/random/random.h"
 #include "platform/render/renderers.h"
 
 namespace crown {
@@ -700,6 +701,21 @@ TEST(TroopHeading, YawPicksTheFrameOfTheSheet) {
     } cases[] = {{0, 1},    {5, 1},    {9.9f, 1},    {10, 2},  {95, 10}, {180, 19},  {185, 19},
                  {275, 28}, {345, 35}, {349.9f, 35}, {350, 0}, {355, 0}, {359.9f, 0}};
     for (const auto& c : cases) EXPECT_EQ(troopMover::frameForYaw(c.yaw, 36), c.frame) << c.yaw;
+}
+
+TEST(TroopHeading, TheHeadingsYawIsWhatTheRotationDummyTurnedAlongItWouldReadBack) {
+    Random draws(9);
+    for (int i = 0; i < 20000; ++i) {
+        // Headings of a smoothed march, some with a little climb left from a turned spawn.
+        Vec3 h{draws.range(-0.04f, 0.04f), i % 4 == 0 ? draws.range(-0.01f, 0.01f) : 0, draws.range(-0.04f, 0.04f)};
+        if (h.sqrLength() < 1e-8f) continue;
+        float readBack = Quat::lookRotation(h).eulerAngles().y;
+        ASSERT_EQ(troopMover::frameForYaw(troopMover::yawOf(h), 36), troopMover::frameForYaw(readBack, 36))
+            << h.x << ", " << h.y << ", " << h.z;
+    }
+    for (auto [h, yaw] :
+         {std::pair{Vec3{0, 0, 1}, 0.0f}, {Vec3{1, 0, 0}, 90.0f}, {Vec3{0, 0, -1}, 180.0f}, {Vec3{-1, 0, 0}, 270.0f}})
+        EXPECT_EQ(troopMover::yawOf(h), yaw);
 }
 
 TEST(TroopHeading, MarchingColumnShowsTheFrameOfItsHeading) {
