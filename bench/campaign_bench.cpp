@@ -147,6 +147,51 @@ void botAllocations(benchmark::State& state, const std::string& name) {
     state.counters["allocsPerFrame"] = framePerFrame;
 }
 
+constexpr double matchWarmUpSeconds = 5;
+constexpr int matchFrames = 1800;  // half a game minute, before the bot has won
+
+// Frames of a level in play with the bot tapping. Frames in which nothing was spawned show what the engine
+// and the game allocate on their own; spawning columns is measured below.
+void matchFrames_(benchmark::State& state, const std::string& name) {
+    uint64_t total = 0, bot = 0, quiet = 0, quietFrames = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        crown::Assets assets(CROWN_SOURCE_ASSETS);
+        crown::MemoryPreferenceStore prefs;
+        crown::World world(assets);
+        world.setPreferenceStore(&prefs);
+        world.random.seed(levelSeed);
+        std::string error;
+        if (!world.loadSceneNow(name, error)) return state.SkipWithError(error.c_str());
+        CountingBot counted(world);
+        world.setInputSource(&counted);
+        while (world.time.timeSinceLevelLoad() < matchWarmUpSeconds) world.runFrame(frameSeconds);
+        counted.counting = true;
+        state.ResumeTiming();
+        uint64_t start = allocNow().count;
+        for (int f = 0; f < matchFrames && !gameManager::GameIsFinished; ++f) {
+            size_t entitiesBefore = world.entityCount();
+            uint64_t mark = allocNow().count, botMark = counted.allocations;
+            world.runFrame(frameSeconds);
+            ++frames;
+            if (world.entityCount() <= entitiesBefore) {
+                quiet += allocNow().count - mark - (counted.allocations - botMark);
+                ++quietFrames;
+            }
+        }
+        total += allocNow().count - start;
+        bot += counted.allocations;
+        state.PauseTiming();
+        world.setInputSource(nullptr);
+        state.ResumeTiming();
+    }
+    auto perFrame = [&](uint64_t n, uint64_t of) { return of ? static_cast<double>(n) / static_cast<double>(of) : 0; };
+    state.counters["allocsPerFrame"] = perFrame(total, frames);
+    state.counters["botAllocsPerFrame"] = perFrame(bot, frames);
+    state.counters["quietAllocsPerFrame"] = perFrame(quiet, quietFrames);
+    state.counters["quietFrames"] = perFrame(quietFrames, frames);
+}
+
 // ---- 2. A crowded field -----------------------------------------------------------------------------------
 
 constexpr int fieldColumns = 20;
@@ -497,6 +542,14 @@ void printSummary(const SummaryReporter& rep, const ColumnMemory& memory) {
         line("heap allocations per frame, " + level, SummaryReporter::counter(run, "allocsPerFrame"), "");
         line("  of which the bot's", bot, "", "0", bot == 0);
     }
+    for (auto& [name, run] : rep.all()) {
+        if (name.rfind("matchFrames/", 0) != 0) continue;
+        std::string level = name.substr(12, name.find('/', 12) - 12);
+        double quiet = SummaryReporter::counter(run, "quietAllocsPerFrame");
+        line("match " + level + ", heap allocations per frame", SummaryReporter::counter(run, "allocsPerFrame"), "");
+        line("  of which the bot's", SummaryReporter::counter(run, "botAllocsPerFrame"), "");
+        line("  frames without a spawn, the rest", quiet, "", "0", quiet == 0);
+    }
     const SummaryReporter::Run* none = rep.find("crowdedFrame/0");
     std::vector<double> perColumn;
     for (int count : {0, 500, 1000, 2000, 4000}) {
@@ -564,6 +617,11 @@ int main(int argc, char** argv) {
                                      [name](benchmark::State& s) { botAllocations(s, name); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
+            ->Iterations(1);
+    for (const char* name : {"CampaignOne_Level_5", "CampaignTwo_Level_7"})
+        benchmark::RegisterBenchmark((std::string("matchFrames/") + name).c_str(),
+                                     [name](benchmark::State& s) { matchFrames_(s, name); })
+            ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
