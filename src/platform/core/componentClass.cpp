@@ -64,7 +64,7 @@ Registry& Registry::instance() {
 }
 
 const ComponentClass* Registry::find(std::string_view name) const {
-    auto it = byName.find(std::string(name));
+    auto it = byName.find(name);
     return it == byName.end() || !it->second->create ? nullptr : it->second.get();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/ref.h"
+#include "platform/core/textHash.h"
 #include "platform/core/values.h"
 #include "platform/math/vec.h"
 
@@ -243,7 +244,7 @@ public:
     const ComponentClass& add();
 
 private:
-    std::unordered_map<std::string, std::unique_ptr<ComponentClass>> byName;
+    std::unordered_map<std::string, std::unique_ptr<ComponentClass>, TextHash, std::equal_to<>> byName;
     std::vector<const ComponentClass*> ordered;
     ComponentClass& insert(const std::string& name);
 };

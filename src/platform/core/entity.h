@@ -1,7 +1,6 @@
 #pragma once
 // A scene object: name, tag, active flag, transform hierarchy and components.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
+#include "platform/core/textHash.h"
 #include "platform/math/vec.h"
 
 namespace crown {
@@ -20,13 +20,8 @@ struct WorldTransform {
     Mat4 matrix;  // local to world
     Quat rotation;
     Vec3 scale;  // lossy scale
-    bool dirty = true;
-};
-
-// Hashes texts and views of texts alike, so that a look-up by a view builds no string.
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    uint32_t dirty : 1 = 1;
+    uint32_t nextFree : 31 = 0;  // the world's free slots chain through this
 };
 
 // The one copy of a text shared by every entity that uses it; the pool lives as long as the program.
@@ -128,6 +123,11 @@ public:
         return static_cast<T*>(addComponent(classOf<T>()));
     }
     Component* addComponent(const ComponentClass& cls, bool wake = true);
+    // Room for what a loader knows is coming, so that the lists grow once.
+    void reserve(size_t children, size_t components) {
+        childList.reserve(children);
+        componentList.reserve(components);
+    }
 
 private:
     friend class World;
@@ -137,6 +137,8 @@ private:
     void transformChanged();
     // The world values of an entity with children, recomputed only when stale.
     const WorldTransform& worldTransform() const;
+    // Tells every entity above that this one keeps world values, so that their changes reach it.
+    void watchFromAbove() const;
 
     World* home;
     std::string nameText;
@@ -151,9 +153,11 @@ private:
     std::vector<Entity*> childList;
     std::vector<std::unique_ptr<Component>> componentList;
     // Packed into the word the flags share: an entity is no bigger for its transform cache and grid slot.
-    // The cache slot (0 for none) is given to an entity when it gets its first child, as only parents are
-    // read again and again by the entities below them.
-    uint32_t cacheSlot : 24 = 0;
+    // The cache slot (0 for none) is given to an entity when an entity below it first reads its world values,
+    // as only parents are read again and again by the entities below them.
+    mutable uint32_t cacheSlot : 24 = 0;
+    // Something below keeps world values (a cache or a grid slot) that a change here makes stale.
+    mutable uint32_t watchedBelow : 1 = 0;
     uint32_t activeFlag : 1 = 1;
     uint32_t activeHierarchy : 1 = 1;
     uint32_t destroyedFlag : 1 = 0;

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
@@ -41,26 +43,53 @@ constexpr int maxJsonDepth = 256;
 // Templates inside templates multiply; a load that grows past this many entities is a broken file, not a level.
 constexpr size_t maxEntitiesPerLoad = 50000;
 
-// The ids of one file or one template instance; "a/b" reaches id b inside the instance with id a.
+// The ids of one file or one template instance; "a/b" reaches id b inside the instance with id a. Ids are views
+// of the texts in the parsed file, which outlives the load. A template's few ids are looked through in a list;
+// past a few dozen (a scene) they are indexed as well.
 struct Scope {
-    std::map<std::string, Entity*, std::less<>> ids;
+    std::vector<std::pair<std::string_view, Entity*>> ids;
+    std::unordered_map<std::string_view, Entity*> index;
     std::map<std::string, Scope*, std::less<>> instances;
+
+    static constexpr size_t listedIds = 32;
+
+    Entity* find(std::string_view id) const {
+        if (!index.empty()) {
+            auto it = index.find(id);
+            return it == index.end() ? nullptr : it->second;
+        }
+        for (auto& [key, e] : ids)
+            if (key == id) return e;
+        return nullptr;
+    }
+    bool has(std::string_view id) const { return find(id) || instances.count(id); }
+    void add(std::string_view id, Entity* e) {
+        ids.emplace_back(id, e);
+        if (ids.size() == listedIds)
+            for (auto& [key, entity] : ids) index.emplace(key, entity);
+        else if (ids.size() > listedIds)
+            index.emplace(id, e);
+    }
+    void clear() {
+        ids.clear();
+        index.clear();
+        instances.clear();
+    }
 
     Entity* resolve(std::string_view path) const {
         size_t slash = path.find('/');
-        if (slash == std::string_view::npos) {
-            auto it = ids.find(path);
-            return it == ids.end() ? nullptr : it->second;
-        }
+        if (slash == std::string_view::npos) return find(path);
         auto it = instances.find(path.substr(0, slash));
         return it == instances.end() ? nullptr : it->second->resolve(path.substr(slash + 1));
     }
 };
 
+// Where a value came from, for messages. Views of texts that outlive the load: the file's path, the parsed
+// file's own texts, or labels the load keeps.
 struct Where {
-    std::string file;
-    std::string entity;
-    std::string component;
+    std::string_view file;
+    std::string_view entity;
+    std::string_view component;
 };
 
 struct Assignment {
@@ -71,39 +100,82 @@ struct Assignment {
     Where where;
 };
 
-struct Context {
-    World& world;
-    std::vector<LoadIssue>& issues;
-    std::deque<Scope> scopes;
+struct ParentLink {
+    Entity* child;
+    std::string_view parentId;
+    Scope* scope;
+    Where where;
+};
+
+// The lists of a load. A spawn takes the lists a finished load left behind, so that spawning a template again
+// and again does not allocate them anew; a spawn inside a spawn makes its own.
+struct LoadLists {
+    std::vector<std::unique_ptr<Scope>> scopes;  // the first `scopesUsed` are this load's
+    size_t scopesUsed = 0;
     std::vector<Assignment> assignments;
     std::vector<Component*> created;
-    std::vector<std::string> templateStack;
-    struct ParentLink {
-        Entity* child;
-        std::string parentId;
-        Scope* scope;
-        Where where;
-    };
+    std::vector<std::string_view> templateStack;
     std::vector<ParentLink> parentLinks;
+    std::deque<std::string> labels;
+
+    void clear() {
+        for (size_t i = 0; i < scopesUsed; ++i) scopes[i]->clear();
+        scopesUsed = 0;
+        assignments.clear();
+        created.clear();
+        templateStack.clear();
+        parentLinks.clear();
+        labels.clear();
+    }
+};
+
+LoadLists& spareLists() {
+    static LoadLists spare;
+    return spare;
+}
+
+struct Context : LoadLists {
+    Context(World& w, std::vector<LoadIssue>& found) : world(w), issues(found) {
+        static_cast<LoadLists&>(*this) = std::move(spareLists());
+        spareLists() = LoadLists{};
+    }
+    ~Context() {
+        clear();
+        // The lists with the most room are kept for the next load.
+        if (assignments.capacity() >= spareLists().assignments.capacity()) spareLists() = std::move(*this);
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    World& world;
+    std::vector<LoadIssue>& issues;
     size_t entitiesBuilt = 0;
     bool overBudget = false;
 
     void issue(const Where& w, std::string field, std::string reason) {
-        issues.push_back({w.file, w.entity, w.component, std::move(field), std::move(reason)});
+        issues.push_back({std::string(w.file), std::string(w.entity), std::string(w.component), std::move(field),
+                          std::move(reason)});
     }
-    Scope& newScope() { return scopes.emplace_back(); }
+    Scope& newScope() {
+        if (scopesUsed == scopes.size()) scopes.push_back(std::make_unique<Scope>());
+        return *scopes[scopesUsed++];
+    }
+    // A label that messages may name, kept for the length of the load.
+    std::string_view keep(std::string text) { return labels.emplace_back(std::move(text)); }
 };
 
-std::string entityLabel(const json& desc, const std::string& fallback) {
+// An entity's label in messages: its id or name, else its place in the list it came from ("entities[2]",
+// "root/children[1]"); the place is only written out when it is needed.
+std::string_view entityLabel(Context& ctx, const json& desc, std::string_view owner, int index) {
     if (desc.is_object()) {
-        if (auto it = desc.find("id");
-            it != desc.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
-        if (auto it = desc.find("name");
-            it != desc.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
-            return it->get<std::string>();
+        for (const char* key : {"id", "name"})
+            if (auto it = desc.find(key);
+                it != desc.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                return it->get_ref<const std::string&>();
     }
-    return fallback;
+    if (index < 0) return owner;
+    std::string text = owner.empty() ? std::string("entities[") : std::string(owner) + "/children[";
+    return ctx.keep(text + std::to_string(index) + "]");
 }
 
 // Parse errors quote the bytes they stopped at, which may be anything; keep the message printable.
@@ -325,9 +397,9 @@ bool writeTemplate(const FieldWrite& x) {
         return true;
     }
     if (!x.v.is_string()) return x.mismatch("a template name or null");
-    std::string name = x.v.get<std::string>();
+    const std::string& name = x.v.get_ref<const std::string&>();
     // A template that names itself (directly or not) is reported where it is spawned, not followed here.
-    const std::vector<std::string>& stack = x.ctx.templateStack;
+    const auto& stack = x.ctx.templateStack;
     bool inCycle = std::find(stack.begin(), stack.end(), name) != stack.end();
     if (!inCycle) {
         std::vector<LoadIssue> found;
@@ -343,7 +415,7 @@ bool writeTemplate(const FieldWrite& x) {
 bool writeMaterial(const FieldWrite& x) {
     auto& m = x.target<Material>();
     if (x.v.is_string()) {
-        const Material* lib = x.ctx.world.assets().material(x.v.get<std::string>());
+        const Material* lib = x.ctx.world.assets().material(x.v.get_ref<const std::string&>());
         if (!lib) return x.fail("dangling reference: no material \"" + x.v.get<std::string>() + "\"");
         m = *lib;
         return true;
@@ -460,7 +532,7 @@ const std::set<std::string, std::less<>> entityKeys = {"id",       "name",      
                                                        "template", "components", "children", "overrides"};
 
 Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file, int depth,
-                    const std::string& fallbackLabel);
+                    std::string_view owner, int index);
 
 void buildChildren(Context& ctx, const json& desc, Scope& scope, Entity* e, const std::string& file, int depth,
                    const Where& w) {
@@ -471,7 +543,7 @@ void buildChildren(Context& ctx, const json& desc, Scope& scope, Entity* e, cons
         return;
     }
     for (size_t i = 0; i < it->size(); ++i)
-        buildEntity(ctx, (*it)[i], scope, e, file, depth + 1, w.entity + "/children[" + std::to_string(i) + "]");
+        buildEntity(ctx, (*it)[i], scope, e, file, depth + 1, w.entity, static_cast<int>(i));
 }
 
 void addComponents(Context& ctx, Entity* e, const json& list, Scope& scope, const Where& where, bool mergeByType) {
@@ -492,7 +564,7 @@ void addComponents(Context& ctx, Entity* e, const json& list, Scope& scope, cons
             ctx.issue(w, "", "a component needs a \"type\" name");
             continue;
         }
-        w.component = type->get<std::string>();
+        w.component = type->get_ref<const std::string&>();
         const ComponentClass* cls = Registry::instance().find(w.component);
         if (!cls) {
             ctx.issue(w, "", "unknown component");
@@ -569,16 +641,16 @@ void applyEntityKeys(Context& ctx, Entity* e, const json& desc, const Where& w) 
 }
 
 Entity* buildFromTemplate(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file,
-                          int depth, const Where& w, const std::string& id) {
+                          int depth, const Where& w, std::string_view id) {
     const json& tname = desc["template"];
     if (!tname.is_string()) {
         ctx.issue(w, "template", "type mismatch: expected a template name");
         return nullptr;
     }
-    std::string name = tname.get<std::string>();
+    const std::string& name = tname.get_ref<const std::string&>();
     if (std::find(ctx.templateStack.begin(), ctx.templateStack.end(), name) != ctx.templateStack.end()) {
         std::string chain;
-        for (auto& t : ctx.templateStack) chain += t + " -> ";
+        for (auto& t : ctx.templateStack) chain.append(t).append(" -> ");
         ctx.issue(w, "template", "template \"" + name + "\" contains itself (" + chain + name + ")");
         return nullptr;
     }
@@ -591,20 +663,20 @@ Entity* buildFromTemplate(Context& ctx, const json& desc, Scope& scope, Entity* 
     }
     Scope& inner = ctx.newScope();
     ctx.templateStack.push_back(name);
-    Entity* e =
-        buildEntity(ctx, *static_cast<const json*>(asset->parsed.get()), inner, parent, asset->path, depth + 1, "root");
+    Entity* e = buildEntity(ctx, *static_cast<const json*>(asset->parsed.get()), inner, parent, asset->path, depth + 1,
+                            "root", -1);
     ctx.templateStack.pop_back();
     if (!e) return nullptr;
     applyEntityKeys(ctx, e, desc, w);
     if (auto it = desc.find("components"); it != desc.end()) addComponents(ctx, e, *it, scope, w, true);
-    if (!id.empty()) scope.instances[id] = &inner;
+    if (!id.empty()) scope.instances[std::string(id)] = &inner;
     if (auto it = desc.find("overrides"); it != desc.end()) {
         if (!it->is_object()) {
             ctx.issue(w, "overrides", "expected an object of entity ids inside the template");
         } else {
             for (auto& [path, change] : it->items()) {
                 Entity* target = inner.resolve(path);
-                Where ow{file, w.entity + "/" + path, ""};
+                Where ow{file, ctx.keep(std::string(w.entity) + "/" + path), ""};
                 if (!target) {
                     ctx.issue(ow, "overrides",
                               "dangling reference: template \"" + name + "\" has no entity \"" + path + "\"");
@@ -629,9 +701,9 @@ Entity* buildFromTemplate(Context& ctx, const json& desc, Scope& scope, Entity* 
 }
 
 Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent, const std::string& file, int depth,
-                    const std::string& fallbackLabel) {
+                    std::string_view owner, int index) {
     if (ctx.overBudget) return nullptr;
-    Where w{file, entityLabel(desc, fallbackLabel), ""};
+    Where w{file, entityLabel(ctx, desc, owner, index), ""};
     if (!desc.is_object()) {
         ctx.issue(w, "", "an entity is an object");
         return nullptr;
@@ -649,16 +721,17 @@ Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent
     }
     for (auto& [key, value] : desc.items())
         if (!entityKeys.count(key)) ctx.issue(w, key, "unknown key");
-    std::string id;
+    std::string_view id;
     if (auto it = desc.find("id"); it != desc.end()) {
-        if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>().find('/') != std::string::npos)
+        if (!it->is_string() || it->get_ref<const std::string&>().empty() ||
+            it->get_ref<const std::string&>().find('/') != std::string::npos)
             ctx.issue(w, "id", "an id is a non-empty text without '/'");
         else
-            id = it->get<std::string>();
+            id = it->get_ref<const std::string&>();
     }
-    if (!id.empty() && (scope.ids.count(id) || scope.instances.count(id))) {
-        ctx.issue(w, "id", "duplicate id \"" + id + "\"");
-        id.clear();
+    if (!id.empty() && scope.has(id)) {
+        ctx.issue(w, "id", "duplicate id \"" + std::string(id) + "\"");
+        id = {};
     }
     Entity* e = nullptr;
     if (desc.contains("template")) {
@@ -667,13 +740,18 @@ Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent
     } else {
         if (desc.contains("overrides")) ctx.issue(w, "overrides", "only a template instance has overrides");
         e = ctx.world.createEntity("Entity");
+        auto sizeOf = [&](const char* key) {
+            auto it = desc.find(key);
+            return it != desc.end() && it->is_array() ? it->size() : 0;
+        };
+        e->reserve(sizeOf("children"), sizeOf("components"));
         if (parent) e->setParent(parent, false);
         applyEntityKeys(ctx, e, desc, w);
         if (auto it = desc.find("components"); it != desc.end()) addComponents(ctx, e, *it, scope, w, false);
         buildChildren(ctx, desc, scope, e, file, depth, w);
     }
     if (!id.empty()) {
-        scope.ids[id] = e;
+        scope.add(id, e);
         if (e->fileId().empty() || ctx.templateStack.empty()) e->setFileId(id);
     }
     if (auto it = desc.find("parent"); it != desc.end()) {
@@ -682,7 +760,7 @@ Entity* buildEntity(Context& ctx, const json& desc, Scope& scope, Entity* parent
         else if (parent)
             ctx.issue(w, "parent", "a nested entity already has its parent");
         else
-            ctx.parentLinks.push_back({e, it->get<std::string>(), &scope, w});
+            ctx.parentLinks.push_back({e, it->get_ref<const std::string&>(), &scope, w});
     }
     return e;
 }
@@ -697,9 +775,11 @@ void finish(Context& ctx, LoadOptions options) {
     for (auto& link : ctx.parentLinks) {
         Entity* p = link.scope->resolve(link.parentId);
         if (!p)
-            ctx.issue(link.where, "parent", "dangling reference: no entity with id \"" + link.parentId + "\"");
+            ctx.issue(link.where, "parent",
+                      "dangling reference: no entity with id \"" + std::string(link.parentId) + "\"");
         else if (isSelfOrAncestor(link.child, p))
-            ctx.issue(link.where, "parent", "parent cycle: \"" + link.parentId + "\" is this entity or inside it");
+            ctx.issue(link.where, "parent",
+                      "parent cycle: \"" + std::string(link.parentId) + "\" is this entity or inside it");
         else
             link.child->setParent(p, false);
     }
@@ -721,11 +801,11 @@ bool checkTopLevel(const json& doc, const std::string& label, std::vector<LoadIs
 
 void instantiateDoc(World& world, const json& doc, const std::string& label, std::vector<LoadIssue>& issues,
                     LoadOptions options) {
-    Context ctx{world, issues, {}, {}, {}, {}, {}};
+    Context ctx(world, issues);
     Scope& scope = ctx.newScope();
     const json& list = doc["entities"];
     for (size_t i = 0; i < list.size(); ++i)
-        buildEntity(ctx, list[i], scope, nullptr, label, 0, "entities[" + std::to_string(i) + "]");
+        buildEntity(ctx, list[i], scope, nullptr, label, 0, "", static_cast<int>(i));
     finish(ctx, options);
 }
 
@@ -829,11 +909,11 @@ std::shared_ptr<const void> parseTemplateFile(const std::string& path, std::vect
 Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 position, Quat rotation,
                             std::vector<LoadIssue>* issues, LoadOptions options) {
     std::vector<LoadIssue> local;
-    Context ctx{world, issues ? *issues : local, {}, {}, {}, {}, {}};
+    Context ctx(world, issues ? *issues : local);
     Scope& scope = ctx.newScope();
     ctx.templateStack.push_back(asset.name);
     Entity* root =
-        buildEntity(ctx, *static_cast<const json*>(asset.parsed.get()), scope, nullptr, asset.path, 0, "root");
+        buildEntity(ctx, *static_cast<const json*>(asset.parsed.get()), scope, nullptr, asset.path, 0, "root", -1);
     ctx.templateStack.pop_back();
     if (!root) return nullptr;
     root->setLocalPosition(position);
