@@ -133,7 +133,11 @@ TEST_F(NearestTest, TheGridAgreesWithTheScanThroughARandomLifeOfTheCrowd) {
         const std::string tag = tags[draws.range(0, 2)];
         expectAgree(tag, wholePoint(40));
         if (e && !e->isDestroyed()) expectAgree(tag, e->position(), e);
-        if (step % 500 == 0) world.runFrame(1.0f / 60);  // destroyed entities leave at the end of a frame
+        if (step % 500 == 0) {
+            // Destroyed entities leave at the end of a frame; the list lets go of them first.
+            std::erase_if(crowd, [](Entity* gone) { return gone->isDestroyed(); });
+            world.runFrame(1.0f / 60);
+        }
         if (HasFailure()) {
             ADD_FAILURE() << "at step " << step;
             return;

@@ -57,15 +57,26 @@ void Entity::dontDestroyOnLoad() {
 
 void Entity::transformChanged() {
     if (gridSlot >= 0) home->noteMoved(this);
-    if (!cacheSlot) return;
-    WorldTransform& cache = home->transformCache(cacheSlot);
-    // A stale cache has stale caches (and moved grid members) all the way down already.
-    if (cache.dirty) return;
-    cache.dirty = true;
+    if (cacheSlot) {
+        WorldTransform& cache = home->transformCache(cacheSlot);
+        // A stale cache has stale caches (and moved grid members) all the way down already.
+        if (cache.dirty) return;
+        cache.dirty = true;
+    }
+    // Below an entity that nothing watches there is nothing to make stale.
+    if (!watchedBelow) return;
     for (Entity* c : childList) c->transformChanged();
 }
 
+void Entity::watchFromAbove() const {
+    for (Entity* p = parentEntity; p && !p->watchedBelow; p = p->parentEntity) p->watchedBelow = 1;
+}
+
 const WorldTransform& Entity::worldTransform() const {
+    if (!cacheSlot) {
+        cacheSlot = home->acquireTransformCache();
+        watchFromAbove();
+    }
     WorldTransform& cache = home->transformCache(cacheSlot);
     if (!cache.dirty) return cache;
     Mat4 local = Mat4::trs(localPos, localRot, localScl);
@@ -133,10 +144,8 @@ void Entity::setParent(Entity* newParent, bool keepWorld) {
     bool wasActive = activeHierarchy;
     if (parentEntity) std::erase(parentEntity->childList, this);
     parentEntity = newParent;
-    if (newParent) {
-        if (!newParent->cacheSlot) newParent->cacheSlot = home->acquireTransformCache();
-        newParent->childList.push_back(this);
-    }
+    if (newParent) newParent->childList.push_back(this);
+    if (cacheSlot || gridSlot >= 0 || watchedBelow) watchFromAbove();
     // Under a new parent every world value below is stale.
     transformChanged();
     if (keepWorld) {

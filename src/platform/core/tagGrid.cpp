@@ -34,6 +34,7 @@ void TagGrid::add(Entity* e) {
     auto index = static_cast<uint32_t>(members.size());
     members.push_back({e, e->position(), nextOrder++});
     e->gridSlot = static_cast<int32_t>(index);
+    e->watchFromAbove();
     // Filing reads the world values, so no cache above or at the member stays stale unnoticed.
     if (e->cacheSlot) e->worldTransform();
     if (members.size() > buckets.size()) needsRebuild = true;

@@ -318,18 +318,21 @@ Entity* World::scanNearestWithTag(std::string_view tag, Vec3 point, const Entity
 }
 
 uint32_t World::acquireTransformCache() {
-    if (!freeTransformCaches.empty()) {
-        uint32_t slot = freeTransformCaches.back();
-        freeTransformCaches.pop_back();
-        transformCaches[slot - 1] = WorldTransform{};
+    if (freeTransform) {
+        uint32_t slot = freeTransform;
+        WorldTransform& cache = transformCache(slot);
+        freeTransform = cache.nextFree;
+        cache = WorldTransform{};
         return slot;
     }
-    transformCaches.emplace_back();
-    return static_cast<uint32_t>(transformCaches.size());
+    if (transformSlots % transformChunk == 0)
+        transformChunks.push_back(std::make_unique<WorldTransform[]>(transformChunk));
+    return ++transformSlots;
 }
 
 void World::releaseTransformCache(uint32_t slot) {
-    freeTransformCaches.push_back(slot);
+    transformCache(slot).nextFree = freeTransform;
+    freeTransform = slot;
 }
 
 Camera* World::mainCamera() const {

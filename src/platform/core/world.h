@@ -170,7 +170,10 @@ public:
     // World transform caches of entities with children, by slot (0 is none).
     uint32_t acquireTransformCache();
     void releaseTransformCache(uint32_t slot);
-    WorldTransform& transformCache(uint32_t slot) { return transformCaches[slot - 1]; }
+    WorldTransform& transformCache(uint32_t slot) {
+        const uint32_t i = slot - 1;
+        return transformChunks[i / transformChunk][i % transformChunk];
+    }
     void noteMoved(Entity* e);
     const std::vector<Collider*>& colliders() const { return colliderList; }
 
@@ -237,8 +240,11 @@ private:
     std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
     // Spatial grids of the tags that have been searched by distance; a handful at most.
     mutable std::vector<std::unique_ptr<TagGrid>> tagGrids;
-    std::vector<WorldTransform> transformCaches;
-    std::vector<uint32_t> freeTransformCaches;
+    // Caches in chunks, so that the store grows a chunk at a time instead of doubling and copying.
+    static constexpr uint32_t transformChunk = 256;
+    std::vector<std::unique_ptr<WorldTransform[]>> transformChunks;
+    uint32_t transformSlots = 0;  // slots handed out so far
+    uint32_t freeTransform = 0;   // the first free slot, 0 for none
     std::vector<Component*> pendingStart;
     std::vector<Component*> startBatch;  // the list runStarts works through
     std::vector<Component*> updaters, fixedUpdaters, lateUpdaters, guiPass;
