@@ -106,6 +106,7 @@ crown::Routine troopMover::prepareToMarch() {
     currentHeading = entity().forward();
     if (troopAppliance == troopType::ground && pathToFollow) {
         waypoints.clear();
+        waypoints.reserve(pathToFollow->children().size());
         for (Entity* waypoint : pathToFollow->children()) waypoints.push_back(waypoint);
         targetwaypoint = 0;
         if (waypoints.empty()) {
@@ -252,9 +253,14 @@ const char* troopMover::sideWord(troopSide side) {
 }
 
 void troopMover::unloadAndDestroy(Entity* _targetBase) {
-    crown::Log::write("We have " + std::to_string(troopPower) +
-                      " unit inside and have reached to our destinaton base: " +
-                      (_targetBase ? _targetBase->name() : std::string()) + ". What's next?");
+    // Every arrival logs; the line is built in one buffer that keeps its room, not in a chain of temporaries.
+    static std::string arrivalLine;
+    arrivalLine.assign("We have ")
+        .append(std::to_string(troopPower))
+        .append(" unit inside and have reached to our destinaton base: ");
+    if (_targetBase) arrivalLine.append(_targetBase->name());
+    arrivalLine.append(". What's next?");
+    crown::Log::write(arrivalLine);
     if (baseManager* base = baseOf(_targetBase)) {
         const baseSide side = base->baseAlliance;
         const baseType type = base->baseAppliance;
