@@ -1,8 +1,9 @@
-// Animation costs of a battle: every soldier's controller update (its parameters set as the soldier's tick sets
-// them, then the late-tick advance) for 1,000 / 4,000 / 8,000 soldiers, in ns per soldier, with the heap traffic
-// of the updates counted (it must be zero).
+// Animation costs of a battle for 1,000 / 4,000 / 8,000 soldiers, in ns per soldier: the controller update alone
+// (parameters set as the soldier's tick sets them, then the late-tick advance), and the update with the pose of a
+// soldier-sized rig evaluated into skin matrices. The heap traffic of the updates is counted (it must be zero).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "allocationCounter.h"
 #include "crownBuildPaths.h"
+#include "platform/anim/animatedPose.h"
 #include "platform/anim/animatorController.h"
 #include "platform/anim/animatorPlayback.h"
 #include "platform/scene/assets.h"
@@ -29,10 +31,49 @@ std::shared_ptr<const crown::AnimatorController> soldierController() {
     return controller;
 }
 
+// A soldier's rig: body, head, two arms and two legs of two bones each, and a weapon: 12 bones. Each clip keys
+// every bone's rotation five times and the body's height five times, like a generated walk cycle.
+std::shared_ptr<const crown::Rig> soldierRig() {
+    auto rig = std::make_shared<crown::Rig>();
+    crown::Skeleton& s = rig->skeleton;
+    int hips = s.addBone("hips", -1, {0, 1, 0});
+    int body = s.addBone("body", hips, {0, 0.3f, 0});
+    s.addBone("head", body, {0, 0.5f, 0});
+    for (float side : {-1.0f, 1.0f}) {
+        int upper = s.addBone("upperArm", body, {0.25f * side, 0.4f, 0});
+        int lower = s.addBone("lowerArm", upper, {0, -0.3f, 0});
+        if (side > 0) s.addBone("weapon", lower, {0, -0.3f, 0.1f});
+        int thigh = s.addBone("thigh", hips, {0.12f * side, -0.1f, 0});
+        s.addBone("shin", thigh, {0, -0.45f, 0});
+    }
+    const char* clips[] = {"run", "attack", "summon", "die"};
+    for (int c = 0; c < 4; ++c) {
+        crown::AnimationClip clip;
+        clip.name = clips[c];
+        clip.length = c == 3 ? 1.2f : 1.0f;
+        clip.loop = c != 3;
+        for (int bone = 0; bone < s.boneCount(); ++bone) {
+            crown::BoneChannel& ch = clip.channel(bone);
+            for (int k = 0; k <= 4; ++k) {
+                float t = clip.length * static_cast<float>(k) / 4;
+                float swing = 25.0f * std::sin(static_cast<float>(k + bone + c) * 1.3f);
+                ch.rotations.push_back({t, crown::Quat::euler(swing, 0.3f * swing, 0)});
+            }
+            if (bone == hips)
+                for (int k = 0; k <= 4; ++k)
+                    ch.translations.push_back(
+                        {clip.length * static_cast<float>(k) / 4, {0, 1 + 0.05f * static_cast<float>(k % 2), 0}});
+        }
+        rig->clips.push_back(std::move(clip));
+    }
+    return rig;
+}
+
 // What a fighting soldier does to its controller: the attack flag flips as targets come and go, a wizard
 // summons now and then; each soldier is at its own point of that cycle.
 struct Soldier {
     crown::AnimatorPlayback playback;
+    crown::AnimatedPose pose;
     int phase;
 };
 
@@ -42,7 +83,7 @@ void setLikeASoldier(Soldier& s, int frame, int attacking, int spawning) {
     s.playback.setBool(spawning, t >= 200);
 }
 
-void controllerUpdate(benchmark::State& state) {
+void animate(benchmark::State& state, bool withPose) {
     auto controller = soldierController();
     if (!controller) {
         state.SkipWithError("the soldier controller does not load");
@@ -51,7 +92,12 @@ void controllerUpdate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<Soldier> soldiers;
     soldiers.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) soldiers.push_back({crown::AnimatorPlayback(controller), (i * 37) % 240});
+    auto rig = soldierRig();
+    for (int i = 0; i < count; ++i) {
+        crown::AnimatorPlayback playback(controller);
+        crown::AnimatedPose pose(withPose ? rig : nullptr, controller.get());
+        soldiers.push_back({std::move(playback), std::move(pose), (i * 37) % 240});
+    }
     const int attacking = soldiers[0].playback.parameterIndex("Attacking");
     const int spawning = soldiers[0].playback.parameterIndex("Spawning");
 
@@ -62,6 +108,7 @@ void controllerUpdate(benchmark::State& state) {
         for (Soldier& s : soldiers) {
             setLikeASoldier(s, frame, attacking, spawning);
             s.playback.update(frameSeconds);
+            if (withPose) s.pose.evaluate(s.playback);
         }
         allocations += allocNow().count - before.count;
         ++frame;
@@ -72,7 +119,14 @@ void controllerUpdate(benchmark::State& state) {
         benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
 }
+void controllerUpdate(benchmark::State& state) {
+    animate(state, false);
+}
+void controllerAndPose(benchmark::State& state) {
+    animate(state, true);
+}
 BENCHMARK(controllerUpdate)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(controllerAndPose)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -18,7 +18,7 @@ const char* kindName(ParameterKind kind) {
 }  // namespace
 
 void Animator::declare(ClassBuilder<Animator>& b) {
-    b.field("controller", &Animator::controller).field("speed", &Animator::speed);
+    b.field("controller", &Animator::controller).field("rig", &Animator::rig).field("speed", &Animator::speed);
 }
 
 void Animator::awake() {
@@ -38,17 +38,33 @@ void Animator::bind() const {
         return;
     }
     running = AnimatorPlayback(std::move(found));
+    if (rig.empty()) return;
+    auto rigFound = RigLibrary::instance().find(rig);
+    if (!rigFound) {
+        Log::write("Animator on \"" + entity().name() + "\": no rig \"" + rig + "\"; it shows no pose");
+        return;
+    }
+    std::vector<std::string> missing;
+    pose = AnimatedPose(std::move(rigFound), running.controller(), &missing);
+    if (missing.empty()) return;
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "\"" : ", \"") + m + "\"";
+    Log::write("Animator on \"" + entity().name() + "\": rig \"" + rig + "\" has no clip " + names +
+               "; those states show the bind pose");
 }
 
 void Animator::rebind() {
     bound = false;
     running = AnimatorPlayback();
+    pose = AnimatedPose();
+    reported.clear();
     bind();
 }
 
 void Animator::lateUpdate() {
     bind();
     running.update(world().time.deltaTime * speed);
+    pose.evaluate(running);
 }
 
 int Animator::parameterFor(std::string_view name, ParameterKind kind) const {

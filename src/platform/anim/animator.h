@@ -4,11 +4,15 @@
 // after every tick of the frame, by the scaled frame time times `speed`, so a time scale of 0 freezes it.
 // Parameters are set and read by name; a name the controller lacks (or a bool set as a trigger, or the other
 // way round) writes one log line the first time on this animator and is otherwise ignored.
+// With a `rig` (registered in RigLibrary by the game's art), the late tick also evaluates layer 0's pose into
+// bone matrices for the renderer (see AnimatedPose).
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/anim/animatedPose.h"
 #include "platform/anim/animatorPlayback.h"
 #include "platform/core/component.h"
 
@@ -28,6 +32,7 @@ class Animator : public Component {
     CROWN_COMPONENT(Animator)
 public:
     std::string controller;
+    std::string rig;  // optional
     float speed = 1;
 
     void awake() override;
@@ -47,11 +52,15 @@ public:
     }
     // The running controller, for the renderer and tools; empty (no layers) when the controller is missing.
     const AnimatorPlayback& playback() const;
-    // Back to the default states and parameter values.
+    // Skin matrices of the last late tick, one per bone of the rig; empty without a rig.
+    std::span<const Mat4> boneMatrices() const { return pose.boneMatrices(); }
+    const AnimatedPose& animatedPose() const { return pose; }
+    // Back to the default states and parameter values, with the controller and rig named now.
     void rebind();
 
 private:
     mutable AnimatorPlayback running;
+    mutable AnimatedPose pose;
     mutable bool bound = false;
     mutable std::vector<std::string> reported;  // names already logged as unknown
 
