@@ -32,7 +32,8 @@ uint32_t TagGrid::bucketOf(int32_t cx, int32_t cz) const {
 
 void TagGrid::add(Entity* e) {
     auto index = static_cast<uint32_t>(members.size());
-    members.push_back({e, e->position(), nextOrder++});
+    members.push_back({e, nextOrder++});
+    filed.push_back({e->position()});
     e->gridSlot = static_cast<int32_t>(index);
     e->watchFromAbove();
     // Filing reads the world values, so no cache above or at the member stays stale unnoticed.
@@ -42,29 +43,32 @@ void TagGrid::add(Entity* e) {
     ++unplaced;  // filed by the rebuild before the next search
 }
 
+// Moves the member at `from` into the free place `to`, keeping its chain, its moved entry and its entity's slot.
+void TagGrid::moveMember(uint32_t from, uint32_t to) {
+    members[to] = members[from];
+    filed[to] = filed[from];
+    Member& m = members[to];
+    m.entity->gridSlot = static_cast<int32_t>(to);
+    if (m.bucket != noBucket) {
+        (m.previous == noBucket ? buckets[m.bucket] : filed[m.previous].next) = to;
+        if (filed[to].next != noBucket) members[filed[to].next].previous = to;
+    }
+    if (m.movedSlot >= 0) moved[static_cast<size_t>(m.movedSlot)] = to;
+}
+
 void TagGrid::remove(Entity* e) {
     auto index = static_cast<uint32_t>(e->gridSlot);
     e->gridSlot = -1;
-    Member& gone = members[index];
     unplace(index);
-    if (gone.movedSlot >= 0) {
-        auto slot = static_cast<size_t>(gone.movedSlot);
-        moved[slot] = moved.back();
-        members[moved[slot]].movedSlot = static_cast<int32_t>(slot);
+    if (int32_t slot = members[index].movedSlot; slot >= 0) {
+        moved[static_cast<size_t>(slot)] = moved.back();
+        members[moved[static_cast<size_t>(slot)]].movedSlot = slot;
         moved.pop_back();
     }
     auto last = static_cast<uint32_t>(members.size() - 1);
-    if (index != last) {
-        members[index] = members[last];
-        Member& m = members[index];
-        m.entity->gridSlot = static_cast<int32_t>(index);
-        if (m.bucket != noBucket) {
-            (m.previous == noBucket ? buckets[m.bucket] : members[m.previous].next) = index;
-            if (m.next != noBucket) members[m.next].previous = index;
-        }
-        if (m.movedSlot >= 0) moved[static_cast<size_t>(m.movedSlot)] = index;
-    }
+    if (index != last) moveMember(last, index);
     members.pop_back();
+    filed.pop_back();
 }
 
 void TagGrid::noteMoved(Entity* e) {
@@ -76,12 +80,13 @@ void TagGrid::noteMoved(Entity* e) {
 
 void TagGrid::place(uint32_t index) {
     Member& m = members[index];
-    if (!placeable(m.position)) {
+    Filed& f = filed[index];
+    if (!placeable(f.position)) {
         m.bucket = noBucket;
         ++unplaced;
         return;
     }
-    float fx = std::floor(m.position.x * inverseCell), fz = std::floor(m.position.z * inverseCell);
+    float fx = std::floor(f.position.x * inverseCell), fz = std::floor(f.position.z * inverseCell);
     if (std::fabs(fx) > cellNumberLimit || std::fabs(fz) > cellNumberLimit) {
         // Wandered far past the field the cells were sized for: size them again before the next search.
         needsRebuild = true;
@@ -89,17 +94,17 @@ void TagGrid::place(uint32_t index) {
         ++unplaced;
         return;
     }
-    m.cx = static_cast<int32_t>(fx);
-    m.cz = static_cast<int32_t>(fz);
-    m.bucket = bucketOf(m.cx, m.cz);
+    f.cx = static_cast<int32_t>(fx);
+    f.cz = static_cast<int32_t>(fz);
+    m.bucket = bucketOf(f.cx, f.cz);
     m.previous = noBucket;
-    m.next = buckets[m.bucket];
-    if (m.next != noBucket) members[m.next].previous = index;
+    f.next = buckets[m.bucket];
+    if (f.next != noBucket) members[f.next].previous = index;
     buckets[m.bucket] = index;
-    minCx = std::min(minCx, m.cx);
-    maxCx = std::max(maxCx, m.cx);
-    minCz = std::min(minCz, m.cz);
-    maxCz = std::max(maxCz, m.cz);
+    minCx = std::min(minCx, f.cx);
+    maxCx = std::max(maxCx, f.cx);
+    minCz = std::min(minCz, f.cz);
+    maxCz = std::max(maxCz, f.cz);
 }
 
 void TagGrid::unplace(uint32_t index) {
@@ -108,23 +113,25 @@ void TagGrid::unplace(uint32_t index) {
         --unplaced;
         return;
     }
-    (m.previous == noBucket ? buckets[m.bucket] : members[m.previous].next) = m.next;
-    if (m.next != noBucket) members[m.next].previous = m.previous;
+    const uint32_t next = filed[index].next;
+    (m.previous == noBucket ? buckets[m.bucket] : filed[m.previous].next) = next;
+    if (next != noBucket) members[next].previous = m.previous;
     m.bucket = noBucket;
 }
 
 void TagGrid::fileMoved() {
     for (uint32_t index : moved) {
         Member& m = members[index];
+        Filed& f = filed[index];
         m.movedSlot = -1;
         Entity* e = m.entity;
-        m.position = e->position();
+        f.position = e->position();
         if (e->cacheSlot) e->worldTransform();
         // A rebuild files everyone anyway.
         if (needsRebuild) continue;
-        if (m.bucket != noBucket && placeable(m.position)) {
-            float fx = std::floor(m.position.x * inverseCell), fz = std::floor(m.position.z * inverseCell);
-            if (fx == static_cast<float>(m.cx) && fz == static_cast<float>(m.cz)) continue;
+        if (m.bucket != noBucket && placeable(f.position)) {
+            float fx = std::floor(f.position.x * inverseCell), fz = std::floor(f.position.z * inverseCell);
+            if (fx == static_cast<float>(f.cx) && fz == static_cast<float>(f.cz)) continue;
         }
         unplace(index);
         place(index);
@@ -139,9 +146,9 @@ void TagGrid::rebuild() {
     // About one member per cell over the members' spread, and cell numbers kept small.
     float lowX = 0, highX = 0, lowZ = 0, highZ = 0, farthest = 0;
     bool any = false;
-    for (const Member& m : members) {
-        if (!placeable(m.position)) continue;
-        Vec3 p = m.position;
+    for (const Filed& f : filed) {
+        if (!placeable(f.position)) continue;
+        Vec3 p = f.position;
         if (!any) {
             lowX = highX = p.x;
             lowZ = highZ = p.z;
@@ -162,11 +169,24 @@ void TagGrid::rebuild() {
     inverseCell = 1 / size;
 
     // Members of one neighbourhood next to each other in memory: a search then reads a few close lines.
-    auto cellOf = [&](const Member& m) {
-        if (!placeable(m.position)) return std::pair<float, float>{0, 0};
-        return std::pair<float, float>{std::floor(m.position.z * inverseCell), std::floor(m.position.x * inverseCell)};
+    auto cellOf = [&](const Filed& f) {
+        if (!placeable(f.position)) return std::pair<float, float>{0, 0};
+        return std::pair<float, float>{std::floor(f.position.z * inverseCell), std::floor(f.position.x * inverseCell)};
     };
-    std::sort(members.begin(), members.end(), [&](const Member& a, const Member& b) { return cellOf(a) < cellOf(b); });
+    sortOrder.resize(members.size());
+    sortedMembers.reserve(members.size());
+    sortedFiled.reserve(members.size());
+    for (uint32_t i = 0; i < members.size(); ++i) sortOrder[i] = i;
+    std::sort(sortOrder.begin(), sortOrder.end(),
+              [&](uint32_t a, uint32_t b) { return cellOf(filed[a]) < cellOf(filed[b]); });
+    sortedMembers.clear();
+    sortedFiled.clear();
+    for (uint32_t i : sortOrder) {
+        sortedMembers.push_back(members[i]);
+        sortedFiled.push_back(filed[i]);
+    }
+    members.swap(sortedMembers);
+    filed.swap(sortedFiled);
     for (uint32_t i = 0; i < members.size(); ++i) members[i].entity->gridSlot = static_cast<int32_t>(i);
     refiledSinceRebuild = 0;
 
@@ -179,27 +199,29 @@ void TagGrid::rebuild() {
     for (uint32_t i = 0; i < members.size(); ++i) place(i);
 }
 
-void TagGrid::consider(const Member& m, Vec3 point, const Entity* except, Best& best) const {
-    float d = (m.position - point).sqrLength();
-    if (best.entity && (d > best.distance || (d == best.distance && m.order > best.order))) return;
+void TagGrid::consider(uint32_t index, Vec3 point, const Entity* except, Best& best) const {
+    float d = (filed[index].position - point).sqrLength();
+    if (best.index != noBucket &&
+        (d > best.distance || (d == best.distance && members[index].order > members[best.index].order)))
+        return;
     // The entity itself is looked at only when it would win: most members lose on distance alone.
-    const Entity* e = m.entity;
+    const Entity* e = members[index].entity;
     if (e == except || !e->activeInHierarchy()) return;
-    best = {m.entity, d, m.order};
+    best = {index, d};
 }
 
 void TagGrid::scanCell(int32_t cx, int32_t cz, Vec3 point, const Entity* except, Best& best) const {
     for (uint32_t index = buckets[bucketOf(cx, cz)]; index != noBucket;) {
-        const Member& m = members[index];
-        if (m.cx == cx && m.cz == cz) consider(m, point, except, best);
-        index = m.next;
+        const Filed& f = filed[index];
+        if (f.cx == cx && f.cz == cz) consider(index, point, except, best);
+        index = f.next;
     }
 }
 
 Entity* TagGrid::scanAll(Vec3 point, const Entity* except) const {
     Best best;
-    for (const Member& m : members) consider(m, point, except, best);
-    return best.entity;
+    for (uint32_t i = 0; i < members.size(); ++i) consider(i, point, except, best);
+    return best.index == noBucket ? nullptr : members[best.index].entity;
 }
 
 bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
@@ -228,7 +250,7 @@ bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
     size_t cellsSeen = 0;
     Best best;
     for (;; ++r) {
-        if (best.entity && r >= 1) {
+        if (best.index != noBucket && r >= 1) {
             float reach = std::max(0.0f, static_cast<float>(r - 1) + edgeGap) * cellSize;
             if (reach * reach > best.distance) break;
         }
@@ -254,7 +276,7 @@ bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
         // Once the ring holds every occupied cell, every member has been seen.
         if (x0 <= minCx && x1 >= maxCx && z0 <= minCz && z1 >= maxCz) break;
     }
-    found = best.entity;
+    found = best.index == noBucket ? nullptr : members[best.index].entity;
     return true;
 }
 

@@ -34,39 +34,47 @@ public:
 
 private:
     static constexpr uint32_t noBucket = UINT32_MAX;
+    // What a search reads of a member, apart from the rest so that a search reads few cache lines.
+    struct Filed {
+        Vec3 position;  // as filed; equal to the entity's position once moved members are filed again
+        int32_t cx = 0, cz = 0;
+        uint32_t next = noBucket;  // the members of one bucket are a chain through the list: filing never allocates
+    };
     struct Member {
         Entity* entity;
-        Vec3 position;  // as filed; equal to the entity's position once moved members are filed again
         uint64_t order;
-        int32_t cx = 0, cz = 0;
         uint32_t bucket = noBucket;    // noBucket: not filed, see `unplaced`
-        uint32_t next = noBucket;      // the members of one bucket are a chain through the member list,
-        uint32_t previous = noBucket;  // so that filing never allocates
+        uint32_t previous = noBucket;  // in the bucket's chain
         int32_t movedSlot = -1;        // index in `moved`, -1 when filed
     };
     struct Best {
-        Entity* entity = nullptr;
+        uint32_t index = noBucket;
         float distance = 0;
-        uint64_t order = 0;
     };
 
     void fileMoved();
     void rebuild();
     void place(uint32_t index);
     void unplace(uint32_t index);
-    void consider(const Member& m, Vec3 point, const Entity* except, Best& best) const;
+    void consider(uint32_t index, Vec3 point, const Entity* except, Best& best) const;
+    void moveMember(uint32_t from, uint32_t to);
     void scanCell(int32_t cx, int32_t cz, Vec3 point, const Entity* except, Best& best) const;
     Entity* scanAll(Vec3 point, const Entity* except) const;
     uint32_t bucketOf(int32_t cx, int32_t cz) const;
 
     const std::string* tagText;
-    std::vector<Member> members;
+    std::vector<Filed> filed;       // by member index
+    std::vector<Member> members;    // by member index
     std::vector<uint32_t> moved;    // member indices waiting to be filed again
     std::vector<uint32_t> buckets;  // first member of each hashed cell's chain, noBucket for none
     uint64_t nextOrder = 0;
     size_t unplaced = 0;
     size_t builtFor = 0;  // members at the last rebuild
     size_t refiledSinceRebuild = 0;
+    // Room for sorting at a rebuild, kept between rebuilds.
+    std::vector<uint32_t> sortOrder;
+    std::vector<Member> sortedMembers;
+    std::vector<Filed> sortedFiled;
     float cellSize = 1;
     float inverseCell = 1;
     // Occupied cells lie within these bounds (they only grow between rebuilds).
