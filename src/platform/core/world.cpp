@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
+#include "platform/ui/uiSystem.h"
 
 namespace crown {
 namespace {
@@ -28,7 +29,8 @@ World::World(Assets& assets)
       fallbackStore(std::make_unique<MemoryPreferenceStore>()),
       physicsSystem(std::make_unique<PhysicsSystem>(*this)),
       silentAudio(std::make_unique<SilentAudioDevice>(time.unscaledTime)),
-      fakeAds(std::make_unique<FakeAdServices>()) {
+      fakeAds(std::make_unique<FakeAdServices>()),
+      uiSystem(std::make_unique<UiSystem>(*this)) {
     preferenceStore = fallbackStore.get();
     audioDevice = silentAudio.get();
     adServices = fakeAds.get();
@@ -74,7 +76,7 @@ void World::runFrame(float frameSeconds) {
         if (renderer) renderer->drawFrame(*this);
         return;
     }
-    uiSystem.update();
+    uiSystem->update();
     runStarts();
     runPhysicsSteps();
     tickComponents();

@@ -13,7 +13,6 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/random/random.h"
-#include "platform/ui/uiSystem.h"
 
 namespace crown {
 
@@ -25,6 +24,7 @@ class Assets;
 class Collider;
 class Camera;
 class PhysicsSystem;
+class UiSystem;
 struct TemplateAsset;
 class TagGrid;
 struct Ray;
@@ -82,7 +82,7 @@ public:
     AdServices& ads() const { return *adServices; }
     void setAdServices(AdServices* services) { adServices = services ? services : fakeAds.get(); }
     // The interface widgets: pointer events, focus and the draw list of the frame.
-    UiSystem& ui() { return uiSystem; }
+    UiSystem& ui() { return *uiSystem; }
     // Web pages, sharing, quitting, screen sleep: the run's default (the desktop's) unless one is set here.
     OsServices& os() const;
     void setOsServices(OsServices* services) { osServices = services; }
@@ -234,7 +234,8 @@ private:
     OsServices* osServices = nullptr;
     MouseCursor mouseCursor;
     uint64_t cursorChangeCount = 0;
-    UiSystem uiSystem{*this};
+    // Held by pointer so that world.h does not pull the whole interface system into every file.
+    std::unique_ptr<UiSystem> uiSystem;
 
     std::vector<std::unique_ptr<Entity>> entities;
     std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
