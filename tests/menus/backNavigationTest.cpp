@@ -106,6 +106,11 @@ struct HeldBackKeyCase {
     int advertsPerTick;
 };
 
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const HeldBackKeyCase& c, std::ostream* out) {
+    *out << c.scene << " opens " << (*c.opens ? c.opens : "nothing");
+}
+
 class MenuHeldBackKey : public ::testing::TestWithParam<HeldBackKeyCase> {};
 
 TEST_P(MenuHeldBackKey, OpensItsSceneHalfASecondAfterTheFirstTickOfTheHold) {

@@ -109,6 +109,11 @@ struct SecondCampaignCase {
     bool open;
 };
 
+// Test names show what the case is, not the bytes of the struct.
+void PrintTo(const SecondCampaignCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class MenuSecondCampaign : public ::testing::TestWithParam<SecondCampaignCase> {};
 
 TEST_P(MenuSecondCampaign, OpensOnceTheFirstCampaignsLastLevelIsWon) {

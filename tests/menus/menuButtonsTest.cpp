@@ -31,6 +31,11 @@ struct LoadCase {
     double waitSeconds;
 };
 
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.menu << " " << c.button;
+}
+
 class MenuLoadButton : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(MenuLoadButton, PressesTheButtonFlatAndOpensItsSceneAfterTheWait) {
@@ -56,6 +61,10 @@ struct PageCase {
     const char* button;
     const char* settingsKey;
 };
+
+void PrintTo(const PageCase& c, std::ostream* out) {
+    *out << c.menu << " " << c.button;
+}
 
 class MenuPageButton : public ::testing::TestWithParam<PageCase> {};
 
@@ -142,6 +151,10 @@ struct MissingCase {
     const char* button;
     const char* scene;
 };
+
+void PrintTo(const MissingCase& c, std::ostream* out) {
+    *out << c.button << " " << c.scene;
+}
 
 class MenuMissingScene : public ::testing::TestWithParam<MissingCase> {};
 

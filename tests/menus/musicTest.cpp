@@ -93,6 +93,11 @@ struct ShapeCase {
     float expectedX;
 };
 
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " from x " << c.x0;
+}
+
 class MenuButtonFix : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(MenuButtonFix, ShiftsTheButtonSidewaysForTheScreenShape) {

@@ -34,6 +34,11 @@ struct BrokenCase {
     const char* reason;  // a fragment of the reason
 };
 
+// Test names show the scene, not the bytes of the struct.
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+    *out << c.scene;
+}
+
 const BrokenCase brokenCases[] = {
     {"unknown_component.json", "scenes/unknown_component.json", "cam", "Cammera", "", "unknown component"},
     {"unknown_field.json", "scenes/unknown_field.json", "cam", "Camera", "fieldOfVeiw", "unknown field"},

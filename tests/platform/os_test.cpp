@@ -111,6 +111,11 @@ struct ToolCase {
     std::vector<std::string> expected;  // empty: no tool can be used
 };
 
+// Test names show what the case is, not the bytes of the struct.
+void PrintTo(const ToolCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class OsDesktopClipboardTool : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(OsDesktopClipboardTool, WithoutAWindowTheTextGoesToTheSessionsClipboardTool) {

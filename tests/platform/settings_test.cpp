@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "crownBuildPaths.h"
 #include "platform/log/log.h"
@@ -78,6 +79,13 @@ struct MalformedCase {
     const char* text;
     const char* problem;  // the end of the one log line, after the file's name
 };
+
+// Test names show the problem up to its consequence, not the bytes of the struct (and no ';', which ctest
+// would take for a list).
+void PrintTo(const MalformedCase& c, std::ostream* out) {
+    const std::string_view problem = c.problem;
+    *out << problem.substr(0, problem.find(';'));
+}
 
 class SettingsMalformed : public ::testing::TestWithParam<MalformedCase> {};
 

@@ -22,6 +22,11 @@ struct Environment {
     std::string expected;
 };
 
+// Test names show the case's name, not the bytes of the struct.
+void PrintTo(const Environment& e, std::ostream* out) {
+    *out << e.name;
+}
+
 const Environment environments[] = {
     {"OwnVariableWins", "@/own", "@/xdg", "@/home", "@/own"},
     {"OwnVariableLosesItsTrailingSlash", "@/own/", std::nullopt, "@/home", "@/own"},

@@ -20,6 +20,11 @@ struct StoreKind {
     std::function<std::unique_ptr<PreferenceStore>(const test::TempFolder&)> make;
 };
 
+// Test names show the store's name, not the bytes of the struct.
+void PrintTo(const StoreKind& k, std::ostream* out) {
+    *out << k.name;
+}
+
 const StoreKind storeKinds[] = {
     {"Memory", [](const test::TempFolder&) { return std::make_unique<MemoryPreferenceStore>(); }},
     {"Sqlite",

@@ -196,6 +196,11 @@ struct UnusableFolder {
     bool needsPermissions;
 };
 
+// Test names show the case's name, not the bytes of the struct.
+void PrintTo(const UnusableFolder& f, std::ostream* out) {
+    *out << f.name;
+}
+
 const UnusableFolder unusableFolders[] = {
     {"ParentIsAFile",
      [](const test::TempFolder& folder) {
@@ -257,6 +262,11 @@ struct DamagedFile {
     std::function<void(const std::string& path)> make;
     const char* reason;
 };
+
+// Test names show the case's name, not the bytes of the struct.
+void PrintTo(const DamagedFile& f, std::ostream* out) {
+    *out << f.name;
+}
 
 const DamagedFile damagedFiles[] = {
     {"RandomBytes", [](const std::string& path) { test::writeBytes(path, randomBytes(8192, 7)); },
