@@ -12,8 +12,8 @@ CROWN_PACKAGES=(
     # the font.
     libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libstb-dev zlib1g-dev
     fonts-dejavu-core
-    # Tests and benchmarks.
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # Tests and benchmarks, and the formatter ./test checks every source with.
+    libgtest-dev libgmock-dev libbenchmark-dev clang-format
     # The libFuzzer targets are built with clang.
     clang libclang-rt-14-dev
 )
