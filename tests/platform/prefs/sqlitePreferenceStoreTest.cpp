@@ -332,6 +332,10 @@ struct ForeignFile {
     const char* reason;
 };
 
+void PrintTo(const ForeignFile& f, std::ostream* out) {
+    *out << f.name;
+}
+
 const ForeignFile foreignFiles[] = {
     {"TextFile", [](const std::string& path) { test::writeBytes(path, "music=1\nvolume=0.5\n"); },
      "not a SQLite database"},
