@@ -92,7 +92,8 @@ void gameManager::monitorGameStatus() {
         list->clear();
 
     baseManager::sortBySide(basesInTheScene, nullptr, &totalPlayerBase, &totalEnemyBase, &totalOutlanderBase);
-    for (Entity* column : world().findAllWithTag("Troop")) {
+    world().findAllWithTag("Troop", columnsFound);
+    for (Entity* column : columnsFound) {
         const troopMover* t = column->get<troopMover>();
         if (!t) continue;
         switch (t->troopAlliance) {

@@ -47,6 +47,7 @@ public:
 private:
     bool canMonitor = true;
     std::vector<crown::Ref<crown::Entity>> basesInTheScene;
+    std::vector<crown::Entity*> columnsFound;  // refilled at every check, so that a check allocates nothing
     float _restSeconds = 0;
     float roundedRestSeconds = 0;
     float displaySeconds = 0;
