@@ -57,6 +57,7 @@ void Animator::rebind() {
     bound = false;
     running = AnimatorPlayback();
     pose = AnimatedPose();
+    poseStale = false;
     reported.clear();
     bind();
 }
@@ -64,7 +65,16 @@ void Animator::rebind() {
 void Animator::lateUpdate() {
     bind();
     running.update(world().time.deltaTime * speed);
-    pose.evaluate(running);
+    poseStale = !pose.empty();
+}
+
+const AnimatedPose& Animator::animatedPose() const {
+    bind();
+    if (poseStale) {
+        pose.evaluate(running);
+        poseStale = false;
+    }
+    return pose;
 }
 
 int Animator::parameterFor(std::string_view name, ParameterKind kind) const {

@@ -4,8 +4,9 @@
 // after every tick of the frame, by the scaled frame time times `speed`, so a time scale of 0 freezes it.
 // Parameters are set and read by name; a name the controller lacks (or a bool set as a trigger, or the other
 // way round) writes one log line the first time on this animator and is otherwise ignored.
-// With a `rig` (registered in RigLibrary by the game's art), the late tick also evaluates layer 0's pose into
-// bone matrices for the renderer (see AnimatedPose).
+// With a `rig` (registered in RigLibrary by the game's art), layer 0's pose is evaluated into bone matrices for
+// the renderer (see AnimatedPose) when they are first asked for after a late tick, so a model nobody draws (a
+// headless run, a soldier off screen) costs no pose.
 #include <memory>
 #include <span>
 #include <string>
@@ -52,15 +53,16 @@ public:
     }
     // The running controller, for the renderer and tools; empty (no layers) when the controller is missing.
     const AnimatorPlayback& playback() const;
-    // Skin matrices of the last late tick, one per bone of the rig; empty without a rig.
-    std::span<const Mat4> boneMatrices() const { return pose.boneMatrices(); }
-    const AnimatedPose& animatedPose() const { return pose; }
+    // Skin matrices of the state after the last late tick, one per bone of the rig; empty without a rig.
+    std::span<const Mat4> boneMatrices() const { return animatedPose().boneMatrices(); }
+    const AnimatedPose& animatedPose() const;
     // Back to the default states and parameter values, with the controller and rig named now.
     void rebind();
 
 private:
     mutable AnimatorPlayback running;
     mutable AnimatedPose pose;
+    mutable bool poseStale = false;  // the playback moved since the pose was evaluated
     mutable bool bound = false;
     mutable std::vector<std::string> reported;  // names already logged as unknown
 
