@@ -1,6 +1,7 @@
 // Animation costs of a battle for 1,000 / 4,000 / 8,000 soldiers, in ns per soldier: the controller update alone
 // (parameters set as the soldier's tick sets them, then the late-tick advance), and the update with the pose of a
-// soldier-sized rig evaluated into skin matrices. The heap traffic of the updates is counted (it must be zero).
+// soldier-sized rig evaluated into skin matrices, and both through Animator components in a world. The heap
+// traffic of the updates is counted (it must be zero).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,8 +13,11 @@
 #include "allocationCounter.h"
 #include "crownBuildPaths.h"
 #include "platform/anim/animatedPose.h"
+#include "platform/anim/animator.h"
 #include "platform/anim/animatorController.h"
 #include "platform/anim/animatorPlayback.h"
+#include "platform/core/platformComponents.h"
+#include "platform/core/world.h"
 #include "platform/scene/assets.h"
 
 namespace {
@@ -127,6 +131,46 @@ void controllerAndPose(benchmark::State& state) {
 }
 BENCHMARK(controllerUpdate)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(controllerAndPose)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// The same through the engine: Animator components on soldiers of a world, their bools set by name as game code
+// sets them, the frame's late tick advancing them, and each model's bone matrices read as a renderer reads them.
+void animatorsInAWorld(benchmark::State& state) {
+    crown::registerPlatformComponents();
+    crown::RigLibrary::instance().add("benchSoldier", soldierRig());
+    crown::Assets assets(CROWN_SOURCE_ASSETS);
+    crown::World world(assets);
+    const int count = static_cast<int>(state.range(0));
+    std::vector<crown::Animator*> animators;
+    for (int i = 0; i < count; ++i) {
+        crown::Animator* a = world.createEntity("Soldier")->add<crown::Animator>();
+        a->controller = "soldier";
+        a->rig = "benchSoldier";
+        a->rebind();
+        animators.push_back(a);
+    }
+    // The first frames start the components and size the world's own lists.
+    for (int i = 0; i < 3; ++i) world.runFrame(frameSeconds);
+    int frame = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        AllocSnapshot before = allocNow();
+        for (int i = 0; i < count; ++i) {
+            int t = (frame + (i * 37) % 240) % 240;
+            animators[static_cast<size_t>(i)]->setBool("Attacking", t < 150);
+            animators[static_cast<size_t>(i)]->setBool("Spawning", t >= 200);
+        }
+        world.runFrame(frameSeconds);
+        for (crown::Animator* a : animators) benchmark::DoNotOptimize(a->boneMatrices().data());
+        allocations += allocNow().count - before.count;
+        ++frame;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["ns/soldier"] =
+        benchmark::Counter(frames * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    crown::RigLibrary::instance().clear();
+}
+BENCHMARK(animatorsInAWorld)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
