@@ -138,6 +138,10 @@ void PlaneCollider::declare(ClassBuilder<PlaneCollider>& b) {
     b.field("size", &PlaneCollider::size);
 }
 
+void MeshCollider::declare(ClassBuilder<MeshCollider>& b) {
+    declareColliderFields(b);
+}
+
 void Rigidbody::declare(ClassBuilder<Rigidbody>& b) {
     b.field("velocity", &Rigidbody::velocity)
         .field("mass", &Rigidbody::mass)
@@ -150,6 +154,7 @@ void registerPhysicsComponents() {
     classOf<SphereCollider>();
     classOf<CapsuleCollider>();
     classOf<PlaneCollider>();
+    classOf<MeshCollider>();
     classOf<Rigidbody>();
 }
 
@@ -300,6 +305,51 @@ bool PlaneCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& 
     return true;
 }
 
+bool MeshCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
+    Ray ray;
+    if (!unitRay(worldRay, ray)) return false;
+    Placement p = placementOf(*this);
+    Vec3 s = p.scale;
+    if (std::fabs(s.x) < tiny || std::fabs(s.y) < tiny || std::fabs(s.z) < tiny) return false;
+    // As for the box: in local space the ray keeps its parameter, so distances stay in world units.
+    Quat toLocal = p.rotation.inverse();
+    Vec3 o = toLocal * (ray.origin - p.position);
+    Vec3 d = toLocal * ray.direction;
+    o = Vec3{o.x / s.x, o.y / s.y, o.z / s.z} - center;
+    d = {d.x / s.x, d.y / s.y, d.z / s.z};
+    const int count = static_cast<int>(vertices.size());
+    float best = maxDistance;
+    Vec3 bestNormal;
+    bool found = false;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        int i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
+        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) continue;
+        Vec3 a = vertices[static_cast<size_t>(i0)];
+        Vec3 e1 = vertices[static_cast<size_t>(i1)] - a, e2 = vertices[static_cast<size_t>(i2)] - a;
+        Vec3 q = cross(d, e2);
+        float det = dot(e1, q);
+        if (std::fabs(det) < tiny) continue;
+        float inv = 1.0f / det;
+        Vec3 toOrigin = o - a;
+        float u = dot(toOrigin, q) * inv;
+        if (u < 0 || u > 1) continue;
+        Vec3 r = cross(toOrigin, e1);
+        float v = dot(d, r) * inv;
+        if (v < 0 || u + v > 1) continue;
+        float distance = dot(e2, r) * inv;
+        if (distance < 0 || distance > best) continue;
+        best = distance;
+        bestNormal = cross(e1, e2);
+        found = true;
+    }
+    if (!found) return false;
+    // Normals turn with the inverse transpose; the hit faces the ray whichever way the triangle winds.
+    Vec3 normal = (p.rotation * Vec3{bestNormal.x / s.x, bestNormal.y / s.y, bestNormal.z / s.z}).normalized();
+    if (dot(normal, ray.direction) > 0) normal = -normal;
+    fillHit(*this, ray, best, normal, hit);
+    return true;
+}
+
 // ---- Bounds ---------------------------------------------------------------------------------------------
 
 void BoxCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
@@ -334,6 +384,28 @@ void PlaneCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
     Vec3 centre = p.toWorld(center);
     minOut = centre - extent;
     maxOut = centre + extent;
+}
+
+void MeshCollider::worldVertices(std::vector<Vec3>& out) const {
+    Placement p = placementOf(*this);
+    out.clear();
+    out.reserve(vertices.size());
+    for (Vec3 v : vertices) out.push_back(p.toWorld(v + center));
+}
+
+void MeshCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
+    Placement p = placementOf(*this);
+    if (vertices.empty()) {
+        minOut = maxOut = p.toWorld(center);
+        return;
+    }
+    minOut = Vec3{infinity, infinity, infinity};
+    maxOut = -minOut;
+    for (Vec3 v : vertices) {
+        Vec3 w = p.toWorld(v + center);
+        minOut = componentMin(minOut, w);
+        maxOut = componentMax(maxOut, w);
+    }
 }
 
 // ---- The system -----------------------------------------------------------------------------------------

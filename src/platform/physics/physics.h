@@ -79,6 +79,19 @@ public:
     void worldBounds(Vec3& minOut, Vec3& maxOut) const override;
 };
 
+// A triangle mesh in the entity's local space, hit from either side: the ground a generated terrain feeds in
+// code. `triangles` holds three vertex indices per triangle; triangles naming a missing vertex are skipped.
+class MeshCollider : public Collider {
+    CROWN_COMPONENT(MeshCollider)
+public:
+    std::vector<Vec3> vertices;
+    std::vector<int> triangles;
+    bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const override;
+    void worldBounds(Vec3& minOut, Vec3& maxOut) const override;
+    // The vertices placed in world space, in their order.
+    void worldVertices(std::vector<Vec3>& out) const;
+};
+
 class Rigidbody : public Component {
     CROWN_COMPONENT(Rigidbody)
 public:
