@@ -2,6 +2,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/nav/navMeshAgent.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
@@ -21,6 +22,7 @@ void registerPlatformComponents() {
     classOf<AudioSource>();
     classOf<Animator>();
     registerPhysicsComponents();
+    classOf<NavMeshAgent>();
     registerUiComponents();
 }
 

@@ -82,6 +82,7 @@ void World::runFrame(float frameSeconds) {
     tickComponents();
     resumeRoutines(WaitKind::Seconds);
     runInvokes();
+    moveAgents();
     lateTickComponents();
     drawFrame();
     resumeRoutines(WaitKind::EndOfFrame);
@@ -142,6 +143,13 @@ void World::tickComponents() {
         Component* c = updaters[i];
         if (!c->destroyed && c->enabledFlag && c->owner->activeHierarchy) c->update();
     }
+}
+
+// Agents walk once a frame by the frame's game time, after the ticks that set their destinations, rather than
+// in the physics steps: a frame may hold zero or several steps, and moving in the frame keeps what is drawn
+// smooth and costs one crowd update a frame. At time scale 0 the frame time is 0 and nothing moves.
+void World::moveAgents() {
+    navigationSystem.update(time.deltaTime);
 }
 
 void World::lateTickComponents() {
@@ -679,6 +687,7 @@ bool World::instantiateSceneFile(const std::string& path, const std::string& nam
     issues.clear();
     instantiateParsedScene(*this, *parsed, issues);
     for (auto& issue : issues) Log::write(issue.text());
+    navigationSystem.buildFromScene();
     if (onSceneLoaded) onSceneLoaded(*this);
     return true;
 }

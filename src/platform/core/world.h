@@ -12,6 +12,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/nav/navigation.h"
 #include "platform/random/random.h"
 
 namespace crown {
@@ -75,6 +76,8 @@ public:
     void setInputSource(InputSource* source) { inputSource = source; }
     void setRenderer(FrameRenderer* r) { renderer = r; }
     PhysicsSystem& physics() const { return *physicsSystem; }
+    // The navigation mesh built from the scene's walkable ground, and the crowd of agents on it.
+    NavigationSystem& navigation() { return navigationSystem; }
     AudioDevice& audio() const { return *audioDevice; }
     // The window build plays sound through its own device; the world keeps a silent one otherwise.
     void setAudioDevice(AudioDevice* device) { audioDevice = device ? device : silentAudio.get(); }
@@ -208,6 +211,7 @@ private:
     void tickComponents();
     void resumeRoutines(WaitKind kind);
     void runInvokes();
+    void moveAgents();
     void lateTickComponents();
     void drawFrame();
     void destroyPending();
@@ -227,6 +231,7 @@ private:
     InputSource* inputSource = nullptr;
     FrameRenderer* renderer = nullptr;
     std::unique_ptr<PhysicsSystem> physicsSystem;
+    NavigationSystem navigationSystem{*this};
     std::unique_ptr<AudioDevice> silentAudio;
     AudioDevice* audioDevice = nullptr;
     std::unique_ptr<AdServices> fakeAds;

@@ -1,0 +1,51 @@
+#include "platform/nav/navMeshAgent.h"
+
+#include "platform/core/entity.h"
+#include "platform/core/world.h"
+#include "platform/nav/navigation.h"
+
+namespace crown {
+
+void NavMeshAgent::declare(ClassBuilder<NavMeshAgent>& b) {
+    b.field("speed", &NavMeshAgent::speed)
+        .field("acceleration", &NavMeshAgent::acceleration)
+        .field("angularSpeed", &NavMeshAgent::angularSpeed)
+        .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
+        .field("radius", &NavMeshAgent::radius)
+        .field("height", &NavMeshAgent::height)
+        .field("updateRotation", &NavMeshAgent::updateRotation);
+}
+
+void NavMeshAgent::awake() {
+    world().navigation().adoptAgent(this, true);
+}
+
+void NavMeshAgent::onDestroy() {
+    world().navigation().adoptAgent(this, false);
+}
+
+bool NavMeshAgent::setDestination(Vec3 point) {
+    // Chasing a moving point sets it every frame; small moves keep the path already planned.
+    if (destinationSet && distance(point, wanted) < replanDistance) return true;
+    Vec3 onMesh;
+    if (!world().navigation().nearestPoint(point, onMesh)) return false;
+    wanted = point;
+    target = onMesh;
+    destinationSet = true;
+    destinationChanged = true;
+    return true;
+}
+
+Vec3 NavMeshAgent::destination() const {
+    return destinationSet ? target : entity().position();
+}
+
+float NavMeshAgent::remainingDistance() const {
+    return world().navigation().remainingDistanceOf(*this);
+}
+
+Vec3 NavMeshAgent::velocity() const {
+    return world().navigation().velocityOf(*this);
+}
+
+}  // namespace crown
