@@ -1,7 +1,6 @@
 #include "platform/cache/diskCache.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "platform/os/userFolders.h"
+
 namespace crown {
 namespace {
 
@@ -22,16 +23,6 @@ constexpr size_t headerBytes = sizeof entryMagic + 3 * sizeof(uint64_t);  // mag
 constexpr uint64_t largestEntryBytes = 256ull << 20;
 constexpr uint64_t hashPrime = 0x100000001b3ull;
 constexpr uint64_t hashStart = 0xcbf29ce484222325ull;
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 // Eight bytes at a time, then a final mix, so a megabyte of pixels hashes in well under a millisecond.
 uint64_t mix(uint64_t h) {
@@ -115,16 +106,11 @@ uint64_t hashNumber(uint64_t value, uint64_t seed) {
 }
 
 std::string DiskCache::defaultFolder() {
-    if (std::string off = environment("CROWNMARCH_NO_CACHE"); !off.empty() && off != "0") return {};
-    if (std::string own = environment("CROWNMARCH_CACHE_DIR"); !own.empty()) return withoutTrailingSlashes(own);
-    // Relative values of XDG_CACHE_HOME are invalid and must be ignored.
-    if (std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg.front() == '/')
-        return withoutTrailingSlashes(xdg) + "/crownmarch";
-    std::string home = environment("HOME");
-    if (home.empty())
-        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) home = entry->pw_dir;
-    if (home.empty()) return {};
-    return withoutTrailingSlashes(home) + "/.cache/crownmarch";
+    if (std::string off = environmentValue("CROWNMARCH_NO_CACHE"); !off.empty() && off != "0") return {};
+    if (std::string own = environmentValue("CROWNMARCH_CACHE_DIR"); !own.empty()) return withoutTrailingSlashes(own);
+    std::string base = xdgBaseFolder("XDG_CACHE_HOME", ".cache");
+    if (base.empty()) return {};
+    return base + "/crownmarch";
 }
 
 DiskCache::DiskCache(std::string folder) : DiskCache(std::move(folder), programStamp()) {}

@@ -1,8 +1,5 @@
 #include "platform/settings/settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 
 #include "platform/log/log.h"
 #include "platform/os/regularFile.h"
+#include "platform/os/userFolders.h"
 
 namespace crown {
 namespace {
@@ -140,11 +138,6 @@ std::optional<std::string> readFile(const std::string& path, std::string& proble
     return std::nullopt;
 }
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
-
 class SettingsLoader {
 public:
     explicit SettingsLoader(ValueMap& values) : values(values) {}
@@ -237,18 +230,8 @@ void Settings::loadAtStartUp(const std::string& assetsRoot) {
 }
 
 std::string userSettingsPath() {
-    // Relative values of XDG_CONFIG_HOME are invalid and must be ignored.
-    std::string folder;
-    if (std::string xdg = environment("XDG_CONFIG_HOME"); !xdg.empty() && xdg.front() == '/') {
-        folder = xdg;
-    } else {
-        std::string home = environment("HOME");
-        if (home.empty())
-            if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) home = entry->pw_dir;
-        folder = (home.empty() ? std::string(".") : home) + "/.config";
-    }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder + "/" + gameFolderName + "/" + settingsFileName;
+    std::string folder = xdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    return (folder.empty() ? std::string("./.config") : folder) + "/" + gameFolderName + "/" + settingsFileName;
 }
 
 }  // namespace crown
