@@ -11,30 +11,20 @@ constexpr std::string_view cacheKind = "sounds";
 constexpr size_t formatBytes = 8;  // rate and channels, 32 bits each
 constexpr uint32_t highestRate = 384000;
 
-void putWord(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getWord(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-}
-
 }  // namespace
 
 std::vector<uint8_t> clipBytes(const AudioClip& clip) {
     const size_t sampleBytes = clip.samples.size() * sizeof(int16_t);
     std::vector<uint8_t> out(formatBytes + sampleBytes);
-    putWord(out.data(), static_cast<uint32_t>(clip.sampleRate));
-    putWord(out.data() + 4, static_cast<uint32_t>(clip.channels));
+    putCacheWord(out.data(), static_cast<uint32_t>(clip.sampleRate));
+    putCacheWord(out.data() + 4, static_cast<uint32_t>(clip.channels));
     if (sampleBytes) std::memcpy(out.data() + formatBytes, clip.samples.data(), sampleBytes);
     return out;
 }
 
 bool clipFromBytes(const std::vector<uint8_t>& bytes, AudioClip& out) {
     if (bytes.size() < formatBytes) return false;
-    const uint32_t rate = getWord(bytes.data()), channels = getWord(bytes.data() + 4);
+    const uint32_t rate = getCacheWord(bytes.data()), channels = getCacheWord(bytes.data() + 4);
     if (rate == 0 || rate > highestRate || channels < 1 || channels > 2) return false;
     const size_t sampleBytes = bytes.size() - formatBytes;
     if (sampleBytes % (sizeof(int16_t) * channels) != 0) return false;

@@ -14,6 +14,16 @@
 namespace crown {
 
 // A 64-bit hash of bytes, the same on every run and machine; `seed` chains several parts into one key.
+// The 32-bit little-endian words that cached entries start their own headers with.
+inline void putCacheWord(uint8_t* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint32_t getCacheWord(const uint8_t* at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+    return v;
+}
+
 uint64_t hashBytes(const void* data, size_t size, uint64_t seed = 0);
 uint64_t hashText(std::string_view text, uint64_t seed = 0);
 uint64_t hashNumber(uint64_t value, uint64_t seed = 0);

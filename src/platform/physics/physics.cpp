@@ -54,6 +54,27 @@ bool unitRay(const Ray& in, Ray& out) {
     return out.direction.sqrLength() > 0;
 }
 
+// A world ray in a scaled collider's own space, where it keeps its parameter so distances stay in world units.
+struct LocalRay {
+    Ray world;  // the ray with its direction made unit length
+    Placement placement;
+    Vec3 origin, direction;
+};
+
+// False for a ray without a direction or a collider flattened to nothing on an axis.
+bool localRayOf(const Collider& c, const Ray& worldRay, LocalRay& out) {
+    if (!unitRay(worldRay, out.world)) return false;
+    out.placement = placementOf(c);
+    const Vec3 s = out.placement.scale;
+    if (std::fabs(s.x) < tiny || std::fabs(s.y) < tiny || std::fabs(s.z) < tiny) return false;
+    const Quat toLocal = out.placement.rotation.inverse();
+    const Vec3 o = toLocal * (out.world.origin - out.placement.position);
+    const Vec3 d = toLocal * out.world.direction;
+    out.origin = {o.x / s.x, o.y / s.y, o.z / s.z};
+    out.direction = {d.x / s.x, d.y / s.y, d.z / s.z};
+    return true;
+}
+
 void fillHit(const Collider& c, const Ray& ray, float distance, Vec3 normal, RaycastHit& hit) {
     hit.entity = &c.entity();
     hit.collider = const_cast<Collider*>(&c);
@@ -185,17 +206,12 @@ void Rigidbody::onDestroy() {
 // ---- Ray casts ------------------------------------------------------------------------------------------
 
 bool BoxCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
-    Ray ray;
-    if (!unitRay(worldRay, ray)) return false;
-    Placement p = placementOf(*this);
+    LocalRay local;
+    if (!localRayOf(*this, worldRay, local)) return false;
+    const Ray& ray = local.world;
+    const Placement& p = local.placement;
     Vec3 s = p.scale;
-    if (std::fabs(s.x) < tiny || std::fabs(s.y) < tiny || std::fabs(s.z) < tiny) return false;
-    // In the box's local space the ray keeps its parameter, so distances stay in world units.
-    Quat toLocal = p.rotation.inverse();
-    Vec3 o = toLocal * (ray.origin - p.position);
-    Vec3 d = toLocal * ray.direction;
-    o = {o.x / s.x, o.y / s.y, o.z / s.z};
-    d = {d.x / s.x, d.y / s.y, d.z / s.z};
+    Vec3 o = local.origin, d = local.direction;
     Vec3 half = absolute(size) * 0.5f;
     Vec3 lo = center - half, hi = center + half;
 
@@ -306,17 +322,12 @@ bool PlaneCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& 
 }
 
 bool MeshCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
-    Ray ray;
-    if (!unitRay(worldRay, ray)) return false;
-    Placement p = placementOf(*this);
+    LocalRay local;
+    if (!localRayOf(*this, worldRay, local)) return false;
+    const Ray& ray = local.world;
+    const Placement& p = local.placement;
     Vec3 s = p.scale;
-    if (std::fabs(s.x) < tiny || std::fabs(s.y) < tiny || std::fabs(s.z) < tiny) return false;
-    // As for the box: in local space the ray keeps its parameter, so distances stay in world units.
-    Quat toLocal = p.rotation.inverse();
-    Vec3 o = toLocal * (ray.origin - p.position);
-    Vec3 d = toLocal * ray.direction;
-    o = Vec3{o.x / s.x, o.y / s.y, o.z / s.z} - center;
-    d = {d.x / s.x, d.y / s.y, d.z / s.z};
+    const Vec3 o = local.origin - center, d = local.direction;
     const int count = static_cast<int>(vertices.size());
     float best = maxDistance;
     Vec3 bestNormal;

@@ -12,29 +12,19 @@ constexpr size_t sizeBytes = 8;  // width and height, 32 bits each
 // Far above any texture the game draws; a cached entry claiming more is not an image of ours.
 constexpr uint32_t largestSide = 16384;
 
-void putWord(uint8_t* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t getWord(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return v;
-}
-
 }  // namespace
 
 std::vector<uint8_t> imageBytes(const Image& image) {
     std::vector<uint8_t> out(sizeBytes + image.rgba.size());
-    putWord(out.data(), static_cast<uint32_t>(image.width));
-    putWord(out.data() + 4, static_cast<uint32_t>(image.height));
+    putCacheWord(out.data(), static_cast<uint32_t>(image.width));
+    putCacheWord(out.data() + 4, static_cast<uint32_t>(image.height));
     if (!image.rgba.empty()) std::memcpy(out.data() + sizeBytes, image.rgba.data(), image.rgba.size());
     return out;
 }
 
 bool imageFromBytes(const std::vector<uint8_t>& bytes, Image& out) {
     if (bytes.size() < sizeBytes) return false;
-    const uint32_t w = getWord(bytes.data()), h = getWord(bytes.data() + 4);
+    const uint32_t w = getCacheWord(bytes.data()), h = getCacheWord(bytes.data() + 4);
     if (w == 0 || h == 0 || w > largestSide || h > largestSide) return false;
     if (bytes.size() - sizeBytes != static_cast<size_t>(w) * h * 4) return false;
     out.width = static_cast<int>(w);
