@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -281,9 +282,10 @@ protected:
     void SetUp() override {
         gameManager::enemyLost = false;
         gameManager::GameIsFinished = false;
-        dir = std::filesystem::temp_directory_path() /
-              ("crown-endless-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(dir);
+        // A folder of its own: tests run in parallel processes, where a fixture's address repeats.
+        std::string pattern = (std::filesystem::temp_directory_path() / "crown-endless-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a folder from " << pattern;
+        dir = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
