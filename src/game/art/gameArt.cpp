@@ -8,6 +8,7 @@
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
 #include "game/art/menuArt.h"
+#include "game/art/soldierArt.h"
 #include "platform/cache/diskCache.h"
 
 namespace crown {
@@ -106,6 +107,7 @@ void registerGameArt() {
     TextureLibrary& library = TextureLibrary::instance();
     for (const TextureRecipe& recipe : gameTextureRecipes())
         library.add(recipe.name, recipe.make, textureCacheKey(recipe));
+    registerSoldierRigs();
 }
 
 }  // namespace crown

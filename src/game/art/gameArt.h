@@ -21,6 +21,7 @@ const std::vector<TextureRecipe>& gameTextureRecipes();
 // What a texture is kept under in the cache between runs: everything its drawing depends on.
 uint64_t textureCacheKey(const TextureRecipe& recipe);
 
+// The textures, and the soldiers' rigs.
 void registerGameArt();
 
 }  // namespace crown
