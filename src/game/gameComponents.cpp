@@ -1,6 +1,7 @@
 #include "game/gameComponents.h"
 
 #include "ads/adComponents.h"
+#include "battleground/battlegroundComponents.h"
 #include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
 #include "campaign/campaignReport.h"
@@ -20,6 +21,7 @@ void registerGameComponents() {
     registerAdComponents();
     registerMenuComponents();
     registerProgressComponents();
+    registerBattlegroundComponents();
     registerGameArt();
     registerGameSounds();
 }

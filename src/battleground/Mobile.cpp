@@ -1,0 +1,5 @@
+#include "battleground/Mobile.h"
+
+bool Mobile::selectionModeMove = false;
+
+void Mobile::declare(crown::ClassBuilder<Mobile>&) {}

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace crown {
+
+void registerBattlegroundComponents();
+
+}  // namespace crown
