@@ -256,8 +256,10 @@ std::shared_ptr<const Rig> makeSoldierRig(SoldierKind kind) {
 }
 
 void registerSoldierRigs() {
-    for (SoldierKind kind : soldierKinds)
+    for (SoldierKind kind : soldierKinds) {
         RigLibrary::instance().add(std::string(soldierKindName(kind)), makeSoldierRig(kind));
+        ModelLibrary::instance().add(std::string(soldierKindName(kind)), makeSoldierModel(kind));
+    }
 }
 
 }  // namespace crown::art

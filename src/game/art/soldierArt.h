@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/anim/skeleton.h"
+#include "platform/render/skinnedModels.h"
 
 namespace crown::art {
 
@@ -22,8 +23,11 @@ std::string_view soldierKindName(SoldierKind kind);
 constexpr std::array<std::string_view, 7> soldierBones = {"body", "legL", "legR", "head", "armL", "armR", "weapon"};
 
 std::shared_ptr<const Rig> makeSoldierRig(SoldierKind kind);
+// The kind's body, clothes and weapon in the rig's bind pose, skinned to its bones. Cloth in the side's colour
+// is drawn white with full tint, so the material colour shows as it is.
+std::shared_ptr<const SkinnedModel> makeSoldierModel(SoldierKind kind);
 
-// Puts every soldier rig in RigLibrary.
+// Puts every soldier rig in RigLibrary and its model, of the same name, in ModelLibrary.
 void registerSoldierRigs();
 
 }  // namespace crown::art

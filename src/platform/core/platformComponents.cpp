@@ -16,6 +16,7 @@ void registerPlatformComponents() {
     done = true;
     classOf<Camera>();
     classOf<MeshRenderer>();
+    classOf<SkinnedMeshRenderer>();
     classOf<TextMesh>();
     classOf<SpotLight>();
     classOf<ParticleEffect>();

@@ -1,5 +1,7 @@
 #include "platform/render/renderers.h"
 
+#include "platform/anim/animator.h"
+#include "platform/core/entity.h"
 #include "platform/core/world.h"
 
 namespace crown {
@@ -9,6 +11,27 @@ void MeshRenderer::declare(ClassBuilder<MeshRenderer>& b) {
         .field("material", &MeshRenderer::material)
         .field("visible", &MeshRenderer::visible)
         .field("sortingOrder", &MeshRenderer::sortingOrder);
+}
+
+void SkinnedMeshRenderer::declare(ClassBuilder<SkinnedMeshRenderer>& b) {
+    b.field("model", &SkinnedMeshRenderer::model)
+        .field("material", &SkinnedMeshRenderer::material)
+        .field("visible", &SkinnedMeshRenderer::visible);
+}
+
+const Animator* SkinnedMeshRenderer::animator() const {
+    // Searched once, and again only when the one found is gone: the walk up runs for every drawn soldier.
+    if (searched && !found && !foundOnce) return nullptr;
+    if (found) return found.get();
+    searched = true;
+    for (const Entity* e = &entity(); e; e = e->parent())
+        if (Animator* a = e->get<Animator>()) {
+            found = a;
+            foundOnce = true;
+            return a;
+        }
+    foundOnce = false;
+    return nullptr;
 }
 
 void TextMesh::declare(ClassBuilder<TextMesh>& b) {

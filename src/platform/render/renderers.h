@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/ref.h"
 #include "platform/core/values.h"
 
 namespace crown {
@@ -17,6 +18,28 @@ public:
     Material material;
     bool visible = true;
     int sortingOrder = 0;
+};
+
+class Animator;
+
+// A model that bends with its rig: `model` names a skinned model of the ModelLibrary, posed by the Animator
+// on this entity or the nearest ancestor that has one (the bind pose without). The material's colour tints
+// the model's cloth (a side's colour); its texture is not used. All models of one name are drawn together in
+// one instanced draw, whatever their colours.
+class SkinnedMeshRenderer : public Component {
+    CROWN_COMPONENT(SkinnedMeshRenderer)
+public:
+    std::string model;
+    Material material;
+    bool visible = true;
+
+    // The animator that poses this model, or null.
+    const Animator* animator() const;
+
+private:
+    mutable Ref<Animator> found;
+    mutable bool searched = false;
+    mutable bool foundOnce = false;
 };
 
 class TextMesh : public Component {
@@ -43,7 +66,7 @@ public:
 class ParticleEffect : public Component {
     CROWN_COMPONENT(ParticleEffect)
 public:
-    // Built-in looks: "smoke", "trail", "burst", "sparkle".
+    // Built-in looks: "smoke", "trail", "burst", "sparkle", "spawn", "dust", "death", "explosion".
     std::string effect = "burst";
     Color color = Color::white();
     float duration = 1;

@@ -72,6 +72,7 @@ namespace crown::gl {
     X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                             \
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                         \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                       \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                     \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                       \
     X(PFNGLVIEWPORTPROC, Viewport)
 

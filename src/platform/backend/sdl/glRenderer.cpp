@@ -17,9 +17,11 @@
 #include "platform/backend/sdl/meshes.h"
 #include "platform/backend/sdl/mipmaps.h"
 #include "platform/backend/sdl/particles.h"
+#include "platform/backend/sdl/skinnedDrawing.h"
 #include "platform/core/entity.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "platform/render/skinnedModels.h"
 #include "platform/render/textureLibrary.h"
 #include "platform/ui/uiDrawList.h"
 #include "platform/ui/uiSystem.h"
@@ -137,6 +139,34 @@ constexpr int glyphPixels = 64;
 // to cover the whole view (a fade) goes above this.
 constexpr int textSortingOrder = 10;
 constexpr int particleTexturePixels = 64;
+// A skinned model is culled when a sphere this big (times its scale) around its middle is out of view: it holds
+// a soldier in any pose, lying included.
+constexpr float modelMiddleHeight = 0.9f;
+constexpr float modelReach = 1.6f;
+
+// A plane a x + b y + c z + d = 0 with a unit normal pointing into the view.
+struct Vec4Plane {
+    Vec3 normal;
+    float d = 0;
+};
+
+// The six planes of the view volume from its clip matrix (rows combined as w +- x, y, z).
+std::array<Vec4Plane, 6> viewPlanes(const Mat4& clip) {
+    auto row = [&](int r) { return std::array<float, 4>{clip.m[0][r], clip.m[1][r], clip.m[2][r], clip.m[3][r]}; };
+    const auto w = row(3);
+    std::array<Vec4Plane, 6> planes{};
+    int k = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto a = row(axis);
+        for (float sign : {1.0f, -1.0f}) {
+            Vec3 n{w[0] + sign * a[0], w[1] + sign * a[1], w[2] + sign * a[2]};
+            float d = w[3] + sign * a[3];
+            float len = n.length();
+            planes[static_cast<size_t>(k++)] = len > 0 ? Vec4Plane{n * (1 / len), d / len} : Vec4Plane{{0, 0, 0}, 1};
+        }
+    }
+    return planes;
+}
 
 struct Instance {
     float rows[3][4];
@@ -343,9 +373,12 @@ struct GlRenderer::Impl {
 
     struct Uniforms {
         GLint viewProjection, mode, alphaCutoff, eye, forward, orthographic, spotCount, spots, edge, radial;
-    } u{};
+    } u{}, skinnedU{};
+    SkinnedDrawing skinned;
+    std::array<Vec4Plane, 6> frustum{};
 
     const ComponentClass* meshClass = &classOf<MeshRenderer>();
+    const ComponentClass* skinnedClass = &classOf<SkinnedMeshRenderer>();
     const ComponentClass* textClass = &classOf<TextMesh>();
     const ComponentClass* particleClass = &classOf<ParticleEffect>();
     const ComponentClass* spotClass = &classOf<SpotLight>();
@@ -377,6 +410,8 @@ struct GlRenderer::Impl {
 
     void visit(const Entity& e, const Mat4& parent);
     void addMesh(const MeshRenderer& r, const Mat4& m);
+    void addSkinned(const SkinnedMeshRenderer& r, const Mat4& m);
+    void setSceneUniforms(const Uniforms& which, const Camera& camera, const Mat4& viewProjection);
     void addText(const TextMesh& t, const Mat4& m);
     void addParticles(const ParticleEffect& p, const Mat4& m);
     void addSpot(const SpotLight& s, const Mat4& m);
@@ -428,7 +463,9 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     gl::AttachShader(program, fs);
     gl::LinkProgram(program);
     gl::DeleteShader(vs);
+    const bool skinning = skinned.init(fs, error);
     gl::DeleteShader(fs);
+    if (!skinning) return false;
     GLint linked = 0;
     gl::GetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
@@ -437,18 +474,25 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
         error = std::string("the shaders did not link: ") + log;
         return false;
     }
-    auto at = [&](const char* name) { return gl::GetUniformLocation(program, name); };
-    u = {at("uViewProjection"), at("uMode"),      at("uAlphaCutoff"), at("uEye"),  at("uForward"),
-         at("uOrthographic"),   at("uSpotCount"), at("uSpots[0]"),    at("uEdge"), at("uRadial")};
-    gl::UseProgram(program);
-    gl::Uniform1i(at("uTexture"), 0);
-    Vec3 sun = sunTowards.normalized();
-    gl::Uniform3f(at("uSunDirection"), sun.x, sun.y, sun.z);
-    gl::Uniform3f(at("uSunColor"), sunStrength, sunStrength, sunStrength);
-    const float ambient = 1 - sunStrength * sun.y;
-    gl::Uniform3f(at("uAmbient"), ambient, ambient, ambient);
-    gl::Uniform1f(u.edge, 1);
-    gl::Uniform3f(u.radial, noRadial[0], noRadial[1], noRadial[2]);
+    // Both programs share the fragment shader and so its lighting.
+    auto setUp = [](GLuint which, Uniforms& into) {
+        auto at = [&](const char* name) { return gl::GetUniformLocation(which, name); };
+        into = {at("uViewProjection"), at("uMode"),      at("uAlphaCutoff"), at("uEye"),  at("uForward"),
+                at("uOrthographic"),   at("uSpotCount"), at("uSpots[0]"),    at("uEdge"), at("uRadial")};
+        gl::UseProgram(which);
+        gl::Uniform1i(at("uTexture"), 0);
+        Vec3 sun = sunTowards.normalized();
+        gl::Uniform3f(at("uSunDirection"), sun.x, sun.y, sun.z);
+        gl::Uniform3f(at("uSunColor"), sunStrength, sunStrength, sunStrength);
+        const float ambient = 1 - sunStrength * sun.y;
+        gl::Uniform3f(at("uAmbient"), ambient, ambient, ambient);
+        gl::Uniform1f(into.edge, 1);
+        gl::Uniform3f(into.radial, noRadial[0], noRadial[1], noRadial[2]);
+    };
+    setUp(skinned.program(), skinnedU);
+    gl::Uniform1i(skinnedU.mode, static_cast<int>(DrawMode::Lit));
+    gl::Uniform1f(skinnedU.alphaCutoff, softAlphaCutoff);
+    setUp(program, u);
 
     gl::GenBuffers(1, &instanceBuffer);
     for (int i = 0; i < builtInMeshCount; ++i) {
@@ -570,6 +614,8 @@ void GlRenderer::Impl::visit(const Entity& e, const Mat4& parent) {
         const ComponentClass* cls = &c->componentClass();
         if (cls == meshClass)
             addMesh(static_cast<const MeshRenderer&>(*c), m);
+        else if (cls == skinnedClass)
+            addSkinned(static_cast<const SkinnedMeshRenderer&>(*c), m);
         else if (cls == textClass)
             addText(static_cast<const TextMesh&>(*c), m);
         else if (cls == particleClass)
@@ -596,6 +642,16 @@ void GlRenderer::Impl::addMesh(const MeshRenderer& r, const Mat4& m) {
     uint64_t key = blended ? blendedKey(r.sortingOrder, m, batch) : batch;
     items.push_back({key, static_cast<uint32_t>(meshInstances.size() - 1), ItemKind::Mesh});
     ++stats.meshes;
+}
+
+void GlRenderer::Impl::addSkinned(const SkinnedMeshRenderer& r, const Mat4& m) {
+    if (!r.visible || r.material.color.a <= 0) return;
+    const Vec3 up = column(m, 1);
+    const Vec3 middle = column(m, 3) + up * modelMiddleHeight;
+    const float reach = modelReach * std::max({column(m, 0).length(), up.length(), column(m, 2).length()});
+    for (const Vec4Plane& p : frustum)
+        if (dot(p.normal, middle) + p.d < -reach) return;
+    if (skinned.add(r, m)) ++stats.skinned;
 }
 
 void GlRenderer::Impl::addText(const TextMesh& t, const Mat4& m) {
@@ -869,16 +925,31 @@ void GlRenderer::Impl::drawBatch(BuiltInMesh which, uint32_t first, uint32_t cou
     ++stats.drawCalls;
 }
 
+void GlRenderer::Impl::setSceneUniforms(const Uniforms& which, const Camera& camera, const Mat4& viewProjection) {
+    gl::UniformMatrix4fv(which.viewProjection, 1, GL_FALSE, &viewProjection.m[0][0]);
+    gl::Uniform3f(which.eye, eye.x, eye.y, eye.z);
+    gl::Uniform3f(which.forward, forward.x, forward.y, forward.z);
+    gl::Uniform1i(which.orthographic, camera.orthographic ? 1 : 0);
+    gl::Uniform1i(which.spotCount, spotCount);
+    if (spotCount > 0) gl::Uniform4fv(which.spots, spotCount * 3, spots.data());
+    gl::Uniform1f(which.edge, 1);
+}
+
 void GlRenderer::Impl::submitScene(const Camera& camera) {
     const Mat4 viewProjection = camera.projectionMatrix() * camera.viewMatrix();
-    gl::UniformMatrix4fv(u.viewProjection, 1, GL_FALSE, &viewProjection.m[0][0]);
-    gl::Uniform3f(u.eye, eye.x, eye.y, eye.z);
-    gl::Uniform3f(u.forward, forward.x, forward.y, forward.z);
-    gl::Uniform1i(u.orthographic, camera.orthographic ? 1 : 0);
-    gl::Uniform1i(u.spotCount, spotCount);
-    if (spotCount > 0) gl::Uniform4fv(u.spots, spotCount * 3, spots.data());
-    gl::Uniform1f(u.edge, 1);
     gl::Enable(GL_DEPTH_TEST);
+    if (skinned.instanceCount() > 0) {
+        // Opaque, so first: they fill the depth buffer that blended things are tested against.
+        gl::UseProgram(skinned.program());
+        setSceneUniforms(skinnedU, camera, viewProjection);
+        gl::Disable(GL_BLEND);
+        gl::DepthMask(GL_TRUE);
+        gl::BindTexture(GL_TEXTURE_2D, slots[whiteSlot].id);
+        stats.drawCalls += skinned.submit(boneWeightsPerVertex());
+        gl::UseProgram(program);
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    }
+    setSceneUniforms(u, camera, viewProjection);
 
     int blending = -1;
     int mode = -1;
@@ -961,6 +1032,7 @@ void GlRenderer::Impl::draw(World& world) {
     draws.clear();
     interfaceDraws.clear();
     spotCount = 0;
+    skinned.beginFrame();
 
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -973,6 +1045,7 @@ void GlRenderer::Impl::draw(World& world) {
         cameraRight = turn * Vec3::right();
         cameraUp = turn * Vec3::up();
         frameSeconds = world.time.deltaTime;
+        frustum = viewPlanes(camera->projectionMatrix() * camera->viewMatrix());
         const Mat4 identity;
         for (const auto& e : world.allEntities())
             if (!e->parent() && !e->isDestroyed() && e->activeSelf()) visit(*e, identity);
@@ -990,7 +1063,7 @@ void GlRenderer::Impl::draw(World& world) {
     gl::ClearColor(sky.r, sky.g, sky.b, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     refreshGlyphTextures();
-    if (!uploads.empty()) {
+    if (!uploads.empty() || skinned.instanceCount() > 0) {
         uploadInstances();
         gl::UseProgram(program);
         gl::ActiveTexture(GL_TEXTURE0);

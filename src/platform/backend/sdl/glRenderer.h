@@ -12,6 +12,8 @@
 //   fontSize x characterSize / 16 world units before its entity's scale; the text lies in the entity's x-y
 //   plane, readable from -z like a quad, and the alignment also places the text against the entity's origin
 //   (left: starts there, right: ends there, center: centred). Lines are centred vertically on the origin.
+// - Skinned models (SkinnedMeshRenderer) are opaque and drawn first, one instanced draw per model name; those
+//   whose reach lies wholly out of view are skipped, so their pose is never evaluated.
 // - Meshes are lit by a soft light from above (a surface facing straight up shows its material's colour
 //   unchanged) and up to four spot lights; text and particles are not lit.
 // - The interface (world.ui().drawList()) is drawn last, in its own order: world panels in the scene with the
@@ -33,6 +35,7 @@ struct RenderStats {
     int texts = 0;
     int glyphs = 0;
     int particles = 0;
+    int skinned = 0;  // skinned models drawn (in view)
     // Walking the scene and building the sorted instance list; then uploading it and issuing the draws, which
     // with a software renderer also holds the time it spends drawing on this thread.
     double prepareMs = 0;

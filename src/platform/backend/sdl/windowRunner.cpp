@@ -20,7 +20,9 @@
 #include "platform/backend/sdl/sdlInput.h"
 #include "platform/cache/diskCache.h"
 #include "platform/os/osServices.h"
+#include "platform/render/skinnedModels.h"
 #include "platform/render/textureLibrary.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/systemOverlay.h"
 
 namespace crown {
@@ -56,6 +58,7 @@ struct DrawingStack {
         useCacheOfGeneratedData();
         window = GlWindow::open(settings, error);
         if (!window) return false;
+        loadRenderSettings(Settings::global());
         renderer = GlRenderer::create(assetsRoot, error);
         return renderer != nullptr;
     }

@@ -1,0 +1,65 @@
+#pragma once
+// Skinned models on the GPU: each frame every drawn model's bone matrices go into one float texture (three
+// texels per bone: the rows of its 3 x 4 matrix), and each model name is one instanced draw whose instances
+// carry their placement, their material colour and where their bones start in that texture. Draw calls thus
+// follow the number of model names on screen, never the number of soldiers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend/sdl/glApi.h"
+#include "platform/math/vec.h"
+
+namespace crown {
+
+class SkinnedMeshRenderer;
+struct SkinnedModel;
+
+class SkinnedDrawing {
+public:
+    SkinnedDrawing() = default;
+    ~SkinnedDrawing();
+    SkinnedDrawing(const SkinnedDrawing&) = delete;
+    SkinnedDrawing& operator=(const SkinnedDrawing&) = delete;
+
+    // Links the skinning vertex shader with the scene's fragment shader; false with the reason in `error`.
+    bool init(GLuint fragmentShader, std::string& error);
+    GLuint program() const { return shaderProgram; }
+
+    void beginFrame();
+    // One model to draw this frame at `world`; false when no model of its name exists.
+    bool add(const SkinnedMeshRenderer& renderer, const Mat4& world);
+    // Uploads the frame's bones and instances; the program must be in use, with the scene's uniforms set.
+    // Returns the draw calls issued.
+    int submit(int weightsPerVertex);
+    int instanceCount() const { return instances; }
+
+private:
+    struct Model {
+        std::string name;
+        std::shared_ptr<const SkinnedModel> data;  // null: no model of that name (reported once)
+        GLuint vao = 0, vertices = 0, indices = 0;
+        GLsizei indexCount = 0;
+        int boneCount = 0;
+        std::vector<float> instanceData;  // this frame's, instanceFloats per instance
+    };
+    Model* modelNamed(std::string_view name);
+    void makeGpuModel(Model& m);
+    void uploadBones();
+
+    GLuint shaderProgram = 0;
+    GLint weightsUniform = -1;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0;  // bytes
+    GLuint boneTexture = 0;
+    int boneRowsAllocated = 0;
+    std::vector<std::unique_ptr<Model>> models;
+    Model* lastModel = nullptr;
+    std::vector<float> boneTexels;  // this frame's, 4 floats per texel
+    std::vector<float> uploads;
+    int instances = 0;
+};
+
+}  // namespace crown

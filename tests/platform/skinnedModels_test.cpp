@@ -1,0 +1,71 @@
+// Bone weights of skinned vertices: the heaviest four kept in order and summing to exactly 255, and the
+// graphics setting of weights per vertex taken to an allowed count.
+#include "platform/render/skinnedModels.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/settings/settings.h"
+
+namespace crown {
+namespace {
+
+struct WeightCase {
+    const char* name;
+    std::vector<std::pair<int, float>> given;
+    std::vector<int> bones;  // expected, heaviest first
+    std::vector<int> weights;
+};
+
+class BoneWeightsTest : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(BoneWeightsTest, KeepsTheHeaviestFourInOrderSummingTo255) {
+    const WeightCase& c = GetParam();
+    SkinnedVertex v{};
+    setBoneWeights(v, c.given);
+    std::vector<int> bones, weights;
+    for (int i = 0; i < mostBoneWeights && v.weights[static_cast<size_t>(i)] > 0; ++i) {
+        bones.push_back(v.bones[static_cast<size_t>(i)]);
+        weights.push_back(v.weights[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(bones, c.bones);
+    EXPECT_EQ(weights, c.weights);
+    EXPECT_EQ(std::accumulate(v.weights.begin(), v.weights.end(), 0), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoneWeightsTest,
+    ::testing::Values(WeightCase{"one", {{3, 1.0f}}, {3}, {255}},
+                      WeightCase{"two_reordered", {{1, 0.25f}, {2, 0.75f}}, {2, 1}, {191, 64}},
+                      WeightCase{"unnormalised", {{0, 2}, {5, 2}}, {0, 5}, {128, 127}},
+                      WeightCase{"five_drops_the_lightest",
+                                 {{0, 0.1f}, {1, 0.3f}, {2, 0.2f}, {3, 0.25f}, {4, 0.15f}},
+                                 {1, 3, 2, 4},
+                                 {85, 71, 57, 42}},
+                      WeightCase{"zero_and_negative_ignored", {{4, 0}, {6, -1}, {2, 0.5f}}, {2}, {255}},
+                      WeightCase{"nothing_follows_bone_0", {}, {0}, {255}},
+                      WeightCase{
+                          "rounding_leftover_goes_to_the_heaviest", {{0, 1}, {1, 1}, {2, 1}}, {0, 1, 2}, {85, 85, 85}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoneWeightsSetting, TakesCountsToOneTwoOrFourAndReadsTheSettingsFile) {
+    const std::pair<int, int> cases[] = {{4, 4}, {2, 2}, {1, 1}, {3, 2}, {8, 4}, {0, 1}, {-5, 1}};
+    for (auto [asked, used] : cases) {
+        setBoneWeightsPerVertex(asked);
+        EXPECT_EQ(boneWeightsPerVertex(), used) << asked;
+    }
+    Settings settings;
+    settings.loadTexts(R"({"graphics": {"boneWeights": 2}})", "defaults", "", "user");
+    loadRenderSettings(settings);
+    EXPECT_EQ(boneWeightsPerVertex(), 2);
+    settings.loadTexts("{}", "defaults", "", "user");
+    loadRenderSettings(settings);
+    EXPECT_EQ(boneWeightsPerVertex(), 4) << "four when the file says nothing";
+}
+
+}  // namespace
+}  // namespace crown
