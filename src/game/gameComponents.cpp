@@ -2,6 +2,7 @@
 
 #include "ads/adComponents.h"
 #include "battleground/battlegroundComponents.h"
+#include "battleground/wavesComponents.h"
 #include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
 #include "campaign/campaignReport.h"
@@ -24,6 +25,7 @@ void registerGameComponents() {
     registerBattlegroundComponents();
     registerGameArt();
     registerGameSounds();
+    registerWavesComponents();
 }
 
 }  // namespace crown

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/anim/animator.h"
@@ -17,6 +18,11 @@ namespace crown {
 std::vector<fs::path> jsonEntries(const fs::path& base, bool recursive);
 
 namespace {
+
+std::map<std::string, EntityRule>& entityRules() {
+    static std::map<std::string, EntityRule> rules;
+    return rules;
+}
 
 // A broken template is reported by every scene that uses it; once is enough.
 void dropRepeats(std::vector<LoadIssue>& issues) {
@@ -52,14 +58,17 @@ void checkTemplate(Assets& assets, const std::string& name, std::vector<LoadIssu
     const TemplateAsset* asset = assets.findTemplate(name, &issues);
     if (!asset) return;
     World world(assets);
-    if (instantiateTemplate(world, *asset, {}, Quat::identity(), &issues, {.wake = false}))
+    if (instantiateTemplate(world, *asset, {}, Quat::identity(), &issues, {.wake = false})) {
+        runEntityRules(world, asset->path, issues);
         checkAnimatorReferences(world, asset->path, issues);
+    }
 }
 
 void checkScene(Assets& assets, const std::string& path, std::vector<LoadIssue>& issues) {
     World world(assets);
     loadSceneFile(world, path, issues, {.wake = false});
     runComponentChecks(world, path, issues);
+    runEntityRules(world, path, issues);
     checkAnimatorReferences(world, path, issues);
 }
 
@@ -104,6 +113,28 @@ void runComponentChecks(World& world, const std::string& file, std::vector<LoadI
             }
         }
     }
+}
+
+void registerEntityRule(const std::string& name, EntityRule rule) {
+    entityRules()[name] = std::move(rule);
+}
+
+void runEntityRules(World& world, const std::string& file, std::vector<LoadIssue>& issues) {
+    if (entityRules().empty()) return;
+    CheckContext ctx(world, file, issues);
+    std::vector<Entity*> entities;
+    for (auto& e : world.allEntities())
+        if (!e->isDestroyed()) entities.push_back(e.get());
+    for (Entity* e : entities)
+        for (auto& [name, rule] : entityRules()) {
+            ctx.entity = e;
+            ctx.component = nullptr;
+            try {
+                rule(*e, ctx);
+            } catch (const std::exception& ex) {
+                ctx.fail("", "the rule \"" + name + "\" stopped with an error: " + ex.what());
+            }
+        }
 }
 
 std::vector<LoadIssue> checkSceneFile(const std::string& path, const std::string& assetsRoot) {

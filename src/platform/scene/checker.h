@@ -1,6 +1,7 @@
 #pragma once
 // The scene checker: loads scenes and templates without running them and reports every problem with file,
 // entity, component, field and reason. Component classes add their own invariants through `check`.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ std::string describeEntity(const Entity* e);
 
 // Runs the `check` of every component of every entity in `world`; problems name `file`.
 void runComponentChecks(World& world, const std::string& file, std::vector<LoadIssue>& issues);
+
+// A rule about one entity and what hangs below it, for what must hold wherever the entity is written: in a
+// scene or in a template alone (a soldier's parts). Rules see every entity; ctx.component is null.
+using EntityRule = std::function<void(Entity&, CheckContext&)>;
+// Adds a rule under `name`, replacing an earlier one of that name; game folders add theirs at start-up.
+void registerEntityRule(const std::string& name, EntityRule rule);
+// Runs every entity rule on every entity of `world`; problems name `file`.
+void runEntityRules(World& world, const std::string& file, std::vector<LoadIssue>& issues);
 
 // Loads one scene file into a fresh world without waking it and runs the component checks. Templates and
 // materials come from `assetsRoot`.
