@@ -7,6 +7,7 @@
 #include "battleground/Manager.h"
 #include "battleground/Mobile.h"
 #include "battleground/WalkArea.h"
+#include "battleground/battleReport.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -305,6 +306,7 @@ crown::Routine Character::die() {
         leaveRemains();
         CharacterManager::gold += addGold;
         if (entity().compareTag("Enemy")) ++Manager::enemiesKilled;
+        battleTally::countDeath(world(), entity().tag());
         findTargetsOfEverySoldier(world(), this);
     }
     co_await crown::endOfFrame();
@@ -363,7 +365,8 @@ void Character::spawnSkeleton() {
     const Vec3 here = entity().position();
     const float r1 = world().random.range(skeletonOffsetXMin, skeletonOffsetXMax);
     const float r2 = world().random.range(-skeletonOffsetZ, skeletonOffsetZ);
-    world().spawn(skeleton, {here.x + r1, here.y, here.z + r2}, crown::Quat::identity());
+    if (world().spawn(skeleton, {here.x + r1, here.y, here.z + r2}, crown::Quat::identity()))
+        battleTally::countSkeleton(world());
 }
 
 // ---- Small helpers --------------------------------------------------------------------------------------

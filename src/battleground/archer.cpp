@@ -4,6 +4,7 @@
 
 #include "battleground/Arrow.h"
 #include "battleground/Character.h"
+#include "battleground/battleReport.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
@@ -40,6 +41,7 @@ crown::Routine archer::Shoot() {
     const Entity* from = arrowSpawner ? arrowSpawner.get() : &entity();
     newArrow = world().spawn(arrow, from->position(), from->rotation());
     if (Arrow* shot = newArrow ? newArrow->get<Arrow>() : nullptr) shot->arrowOwner = &entity();
+    if (newArrow) battleTally::countArrow(world());
     addArrowForce = true;
     co_await crown::waitSeconds(reloadSeconds);
     shooting = false;

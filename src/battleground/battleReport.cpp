@@ -1,5 +1,8 @@
 #include "battleground/battleReport.h"
 
+#include "battleground/Castle.h"
+#include "battleground/Character.h"
+#include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/run/runReport.h"
 
@@ -55,14 +58,40 @@ void battleTally::countWave(const crown::World& world) {
 namespace crown {
 namespace {
 
-void writeBattle(World&, ReportWriter& out) {
+constexpr const char* sides[] = {"Knight", "Enemy"};
+constexpr const char* castleSides[] = {"Player Castle", "Enemy Castle"};
+
+// Soldiers of the level as it stands at the end of the run, the ones dying in that frame left out.
+int64_t aliveOf(World& world, const char* tag) {
+    int64_t alive = 0;
+    for (Entity* e : world.findAllWithTag(tag))
+        if (const Character* c = e->get<Character>(); c && c->lives >= 1) ++alive;
+    return alive;
+}
+
+// The lives left in the standing parts of one side's castle.
+double castleLivesOf(World& world, const char* tag) {
+    double lives = 0;
+    for (Entity* e : world.findAllWithTag(tag))
+        if (const Castle* c = e->get<Castle>()) lives += c->lives;
+    return lives;
+}
+
+void writeBattle(World& world, ReportWriter& out) {
+    // A battle where nobody has died and no wave has come yet still counts; its counts start from here.
+    if (world.findComponent<Character>() || world.findComponent<Castle>()) battleTally::noteLevel(world);
     if (!battleTally::tookPart()) return;
+    out.addString("scene", world.activeSceneName());
+    ReportWriter& alive = out.addObject("alive");
+    for (const char* side : sides) alive.addInteger(side, aliveOf(world, side));
     ReportWriter& deaths = out.addObject("deaths");
     deaths.addInteger("Knight", battleTally::knightDeaths);
     deaths.addInteger("Enemy", battleTally::enemyDeaths);
     out.addInteger("arrowsShot", battleTally::arrowsShot);
     out.addInteger("skeletonsSummoned", battleTally::skeletonsSummoned);
     out.addInteger("wavesSpawned", battleTally::wavesSpawned);
+    ReportWriter& castles = out.addObject("castleLives");
+    for (const char* side : castleSides) castles.addNumber(side, castleLivesOf(world, side));
 }
 
 }  // namespace

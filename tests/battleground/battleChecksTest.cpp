@@ -1,4 +1,5 @@
-// What the scene checker holds battle levels to: a wave spawner that can spawn, and the generated ground.
+// What the scene checker holds battle levels and soldiers to: a wave spawner that can spawn, the parts every
+// soldier finds on itself, and the generated ground.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +94,45 @@ TEST(BattleChecks, ASpawnerWithTemplatesAndPointsPasses) {
     EXPECT_TRUE(checkLevel(spawner(R"("enemies": ["waves/grunt"], "startEnemyCount": -2, "extraEnemiesPerWave": 1)") +
                            ", " + points)
                     .empty());
+}
+
+// A soldier written inline; each part can be left out or misnamed.
+struct SoldierShape {
+    bool agent = true;
+    const char* health = "Health";
+    const char* bar = "Healthbar";
+    bool slider = true;
+    const char* selected = "selected object";
+};
+
+std::string soldier(const SoldierShape& s) {
+    std::string components = R"([{"type": "Character", "fields": {"attackTag": "Enemy"}})";
+    if (s.agent) components += R"(, {"type": "NavMeshAgent"})";
+    components += "]";
+    std::string bar = R"({"name": ")" + std::string(s.bar) + R"(")" +
+                      (s.slider ? R"(, "components": [{"type": "UiSlider"}])" : "") + "}";
+    return R"({"id": "k", "name": "Knight", "tag": "Knight", "components": )" + components +
+           R"(, "children": [{"name": ")" + s.health + R"(", "children": [)" + bar + R"(]}, {"name": ")" + s.selected +
+           R"("}]})";
+}
+
+TEST(BattleChecks, ASoldierWithoutItsAgentHealthBarOrSelectionRingIsAnError) {
+    const RuleCase cases[] = {
+        {"no agent", soldier({.agent = false}), "Knight (k)", "Character", "agent", "NavMeshAgent"},
+        {"no Health", soldier({.health = "Life"}), "Knight (k)", "Character", "health", "child \"Health\""},
+        {"no Healthbar", soldier({.bar = "Bar"}), "Knight (k)", "Character", "healthbar", "child \"Healthbar\""},
+        {"a Healthbar that is no slider", soldier({.slider = false}), "Knight (k)", "Character", "healthbar",
+         "no UiSlider"},
+        {"no selected object", soldier({.selected = "selection"}), "Knight (k)", "Character", "selectedObject",
+         "\"selected object\""},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOnly(c, checkLevel(c.entities));
+    }
+    EXPECT_TRUE(checkLevel(soldier({})).empty());
+    // Every missing part is its own problem.
+    EXPECT_EQ(checkLevel(soldier({.agent = false, .health = "Life", .selected = "x"})).size(), 3u);
 }
 
 TEST(BattleChecks, GeneratedGroundNeedsAColliderAndSaneSizes) {
