@@ -310,18 +310,7 @@ TEST_P(MoveOrder, IsTakenOnlyOnTheBattleGroundWithTheRightButton) {
 
     const Vec3 point = c.onGround ? Vec3{6, 0, 4} : Vec3{-8, 1, 8};
     const Vec3 screen = cam.get<Camera>()->worldToScreenPoint(point);
-    struct Press : InputSource {
-        Vec2 at;
-        int button;
-        bool done = false;
-        void fill(InputState& s, World&) override {
-            s.mousePosition = at;
-            if (!done) s.mouseDown[button] = true;
-            done = true;
-        }
-    } press;
-    press.at = {screen.x, screen.y};
-    press.button = c.button;
+    test::MousePress press({screen.x, screen.y}, c.button);
     w.world.setInputSource(&press);
     w.runFrames(1);
     w.world.setInputSource(nullptr);

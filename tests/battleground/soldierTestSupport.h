@@ -41,6 +41,22 @@ public:
     LogCapture log;
 };
 
+// A mouse button that goes down once, in the first frame it is read, with the pointer at `at`.
+class MousePress : public InputSource {
+public:
+    MousePress(Vec2 at, int button) : at(at), button(button) {}
+    void fill(InputState& s, World&) override {
+        s.mousePosition = at;
+        if (!done) s.mouseDown[button] = true;
+        done = true;
+    }
+
+private:
+    Vec2 at;
+    int button;
+    bool done = false;
+};
+
 // Table cases print as their names.
 template <class Case>
 requires requires(const Case& c) {

@@ -5,6 +5,7 @@
 #include "game/sound/effectSounds.h"
 #include "game/sound/motorSounds.h"
 #include "game/sound/musicTrack.h"
+#include "game/sound/soldierSounds.h"
 #include "game/sound/voiceSounds.h"
 #include "platform/cache/diskCache.h"
 
@@ -59,6 +60,16 @@ constexpr Recipe recipes[] = {
     {"boom", 1.6, false, 0.9f, 0.25f, badgeBoom},
     {"explosion", 1.8, false, 0.9f, 0.3f, explosion},
     {"music_main", musicSeconds, true, 0.7f, 0, musicLoop},
+    {"swordsman_attack", soldierAttackSeconds, true, 0.55f, 0, swordsmanAttack},
+    {"swordsman_run", soldierRunSeconds, true, 0.4f, 0, swordsmanRun},
+    {"archer_attack", soldierAttackSeconds, true, 0.5f, 0, archerAttack},
+    {"archer_run", soldierRunSeconds, true, 0.35f, 0, archerRun},
+    {"wizard_attack", soldierAttackSeconds, true, 0.5f, 0, wizardAttack},
+    {"wizard_run", soldierRunSeconds, true, 0.35f, 0, wizardRun},
+    {"skeleton_attack", soldierAttackSeconds, true, 0.5f, 0, skeletonAttack},
+    {"skeleton_run", soldierRunSeconds, true, 0.35f, 0, skeletonRun},
+    {"heavy_attack", soldierAttackSeconds, true, 0.6f, 0, heavyAttack},
+    {"heavy_run", soldierRunSeconds, true, 0.45f, 0, heavyRun},
 };
 
 AudioClip finish(const Recipe& r) {

@@ -1,0 +1,107 @@
+// The soldier templates of both sides: each spawns whole, fights the other side, and the kinds differ.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "battleground/Character.h"
+#include "battleground/archer.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/nav/navMeshAgent.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/uiComponents.h"
+#include "soldierTestSupport.h"
+
+namespace crown {
+namespace {
+
+using test::BattleWorld;
+
+constexpr const char* kinds[] = {"swordsman", "archer", "wizard", "skeleton", "heavy"};
+
+struct SideCase {
+    const char* side;
+    const char* tag;
+    const char* attackTag;
+    const char* attackCastleTag;
+};
+
+class SoldierTemplates : public ::testing::TestWithParam<SideCase> {};
+
+TEST_P(SoldierTemplates, EveryKindSpawnsWholeForItsSide) {
+    const SideCase& c = GetParam();
+    BattleWorld w;
+    std::set<float> lives, damages, speeds;
+    for (const char* kind : kinds) {
+        const std::string name = std::string("battleground/") + kind + "_" + c.side;
+        SCOPED_TRACE(name);
+        Entity* e = w.world.spawn(name, {0, 0, 0}, Quat::identity());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->tag(), c.tag);
+        Character* ch = e->get<Character>();
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(ch->attackTag, c.attackTag);
+        EXPECT_EQ(ch->attackCastleTag, c.attackCastleTag);
+        EXPECT_FALSE(ch->attackAudio.empty());
+        EXPECT_FALSE(ch->runAudio.empty());
+        EXPECT_NE(ch->attackAudio, ch->runAudio);
+        EXPECT_TRUE(!ch->ragdoll.empty() || !ch->dieParticles.empty());
+        ASSERT_NE(e->get<NavMeshAgent>(), nullptr);
+        ASSERT_NE(e->get<CapsuleCollider>(), nullptr);
+        ASSERT_NE(e->get<AudioSource>(), nullptr);
+        Animator* animator = e->get<Animator>();
+        ASSERT_NE(animator, nullptr);
+        EXPECT_TRUE(animator->hasController());
+        EXPECT_EQ(animator->rig, kind);
+        Entity* health = e->findChild("Health");
+        ASSERT_NE(health, nullptr);
+        ASSERT_NE(health->findChild("Healthbar"), nullptr);
+        EXPECT_NE(health->findChild("Healthbar")->get<UiSlider>(), nullptr);
+        EXPECT_NE(e->findChild("selected object"), nullptr);
+        EXPECT_NE(e->findChild("Model"), nullptr);
+        EXPECT_EQ(ch->wizard, std::string(kind) == "wizard");
+        if (ch->wizard) {
+            EXPECT_EQ(ch->skeleton.name, std::string("battleground/skeleton_") + c.side);
+            EXPECT_GT(ch->skeletonAmount, 0);
+            ASSERT_TRUE(ch->spawnEffect);
+        }
+        if (std::string(kind) == "archer") {
+            archer* bow = e->get<archer>();
+            ASSERT_NE(bow, nullptr);
+            EXPECT_TRUE(bow->arrowSpawner);
+            EXPECT_TRUE(bow->animationArrow);
+            Entity* arrow = w.world.spawn(bow->arrow, {0, 40, 0}, Quat::identity());
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_NE(arrow->get<Rigidbody>(), nullptr);
+            ASSERT_NE(arrow->get<SphereCollider>(), nullptr);
+            EXPECT_TRUE(arrow->get<SphereCollider>()->isTrigger);
+        }
+        lives.insert(ch->lives);
+        damages.insert(ch->damage);
+        speeds.insert(e->get<NavMeshAgent>()->speed);
+    }
+    EXPECT_EQ(lives.size(), std::size(kinds));
+    EXPECT_EQ(damages.size(), std::size(kinds));
+    EXPECT_EQ(speeds.size(), std::size(kinds));
+    w.runFrames(2);
+    EXPECT_EQ(w.log.lines.size(), 0u) << (w.log.lines.empty() ? "" : w.log.lines.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Soldier, SoldierTemplates,
+                         ::testing::Values(SideCase{"player", "Knight", "Enemy", "Enemy Castle"},
+                                           SideCase{"enemy", "Enemy", "Knight", "Player Castle"}),
+                         [](const auto& info) { return std::string(info.param.side); });
+
+TEST(SoldierTemplates, TheHeavyIsSlowAndStrong) {
+    BattleWorld w;
+    Entity* heavy = w.world.spawn("battleground/heavy_enemy", {}, Quat::identity());
+    Entity* swordsman = w.world.spawn("battleground/swordsman_enemy", {}, Quat::identity());
+    ASSERT_TRUE(heavy && swordsman);
+    EXPECT_LT(heavy->get<NavMeshAgent>()->speed, swordsman->get<NavMeshAgent>()->speed);
+    EXPECT_GT(heavy->get<Character>()->lives, 2 * swordsman->get<Character>()->lives);
+    EXPECT_GT(heavy->get<Character>()->damage, swordsman->get<Character>()->damage);
+}
+
+}  // namespace
+}  // namespace crown
