@@ -1,7 +1,7 @@
 // Animation costs of a battle for 1,000 / 4,000 / 8,000 soldiers, in ns per soldier: the controller update alone
 // (parameters set as the soldier's tick sets them, then the late-tick advance), and the update with the pose of a
-// soldier-sized rig evaluated into skin matrices, and both through Animator components in a world. The heap
-// traffic of the updates is counted (it must be zero).
+// soldier-sized rig evaluated into skin matrices, the same with the game's own soldier rigs, and both through Animator
+// components in a world. The heap traffic of the updates is counted (it must be zero).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "allocationCounter.h"
 #include "crownBuildPaths.h"
+#include "game/art/soldierArt.h"
 #include "platform/anim/animatedPose.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animatorController.h"
@@ -87,7 +88,9 @@ void setLikeASoldier(Soldier& s, int frame, int attacking, int spawning) {
     s.playback.setBool(spawning, t >= 200);
 }
 
-void animate(benchmark::State& state, bool withPose) {
+enum class Rigs { bench, game };
+
+void animate(benchmark::State& state, bool withPose, Rigs rigs = Rigs::bench) {
     auto controller = soldierController();
     if (!controller) {
         state.SkipWithError("the soldier controller does not load");
@@ -97,9 +100,12 @@ void animate(benchmark::State& state, bool withPose) {
     std::vector<Soldier> soldiers;
     soldiers.reserve(static_cast<size_t>(count));
     auto rig = soldierRig();
+    std::vector<std::shared_ptr<const crown::Rig>> gameRigs;
+    for (crown::art::SoldierKind kind : crown::art::soldierKinds) gameRigs.push_back(crown::art::makeSoldierRig(kind));
     for (int i = 0; i < count; ++i) {
         crown::AnimatorPlayback playback(controller);
-        crown::AnimatedPose pose(withPose ? rig : nullptr, controller.get());
+        auto used = rigs == Rigs::game ? gameRigs[static_cast<size_t>(i) % gameRigs.size()] : rig;
+        crown::AnimatedPose pose(withPose ? used : nullptr, controller.get());
         soldiers.push_back({std::move(playback), std::move(pose), (i * 37) % 240});
     }
     const int attacking = soldiers[0].playback.parameterIndex("Attacking");
@@ -129,8 +135,13 @@ void controllerUpdate(benchmark::State& state) {
 void controllerAndPose(benchmark::State& state) {
     animate(state, true);
 }
+// The game's own soldier rigs (7 bones, the five kinds in turn) instead of the 12-bone one.
+void controllerAndGamePose(benchmark::State& state) {
+    animate(state, true, Rigs::game);
+}
 BENCHMARK(controllerUpdate)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(controllerAndPose)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(controllerAndGamePose)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 // The same through the engine: Animator components on soldiers of a world, their bools set by name as game code
 // sets them, the frame's late tick advancing them, and each model's bone matrices read as a renderer reads them.

@@ -1,10 +1,10 @@
-// The window renderer drawn offscreen: the campaign demo level and a stress scene of 200 bases and 2,000
-// moving columns. Each iteration is one frame: the game's ticks, then the renderer walking the scene, sorting
-// and batching it (prepareMs) and uploading and issuing the draws (submitMs). The frame's CPU time is this
-// thread's; the GPU's work is finished outside the timing, but with Mesa's software renderer part of its
-// drawing runs on this thread inside the draw calls, in submitMs and the CPU time. Counters give the draw
-// calls and instances per frame.
-// Before the benchmarks, the start-up to the first drawn frame is measured once; after them, the peak memory.
+// The window renderer drawn offscreen: the campaign demo level, a stress scene of 200 bases and 2,000
+// moving columns, and a battlefield of 100, 1,000 and 4,000 animated, skinned soldiers. Each iteration is one frame:
+// the game's ticks, then the renderer walking the scene, sorting and batching it (prepareMs) and uploading and issuing
+// the draws (submitMs). The frame's CPU time is this thread's; the GPU's work is finished outside the timing, but with
+// Mesa's software renderer part of its drawing runs on this thread inside the draw calls, in submitMs and the CPU time.
+// Counters give the draw calls and instances per frame. Before the benchmarks, the start-up to the first drawn frame is
+// measured once; after them, the peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -19,6 +19,7 @@
 
 #include "crownBuildPaths.h"
 #include "game/gameComponents.h"
+#include "platform/anim/animator.h"
 #include "platform/backend/sdl/glApi.h"
 #include "platform/backend/sdl/glRenderer.h"
 #include "platform/backend/sdl/glWindow.h"
@@ -245,6 +246,57 @@ BENCHMARK(StressFrame)
     ->Arg(stressColumns / 2)
     ->Arg(stressColumns)
     ->Unit(benchmark::kMillisecond);
+
+// Soldiers of every kind and both sides on a field, seen from a battle camera, every one animated (running,
+// fighting, some summoning, some dead) so each frame evaluates every pose and skins every model on the GPU.
+struct Battlefield {
+    Battlefield(crown::World& world, int count) {
+        crown::Entity* cam = world.createEntity("Main Camera");
+        cam->setTag("MainCamera");
+        cam->setLocalPosition({0, 55, -45});
+        cam->setLocalRotation(crown::Quat::lookRotation(crown::Vec3{0, -55, 45}));
+        cam->add<crown::Camera>()->farClipPlane = 400;
+        crown::Entity* ground = world.createEntity("Ground");
+        ground->setLocalRotation(crown::Quat::euler(90, 0, 0));
+        ground->setLocalScale({160, 160, 1});
+        auto* grass = ground->add<crown::MeshRenderer>();
+        grass->material.color = {0.33f, 0.55f, 0.24f, 1};
+        const char* kinds[] = {"swordsman", "archer", "wizard", "skeleton", "heavy"};
+        const int across = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+        // However many soldiers, the army covers the same ground, so all of them stay in view.
+        const float gap = 60.0f / static_cast<float>(across);
+        for (int i = 0; i < count; ++i) {
+            crown::Entity* s = world.createEntity("Soldier");
+            s->setLocalPosition({(static_cast<float>(i % across) - across / 2.0f) * gap, 0,
+                                 (static_cast<float>(i / across) - across / 2.0f) * gap});
+            s->setLocalRotation(crown::Quat::euler(0, static_cast<float>(i * 37 % 360), 0));
+            s->setLocalScale({gap / 1.5f, gap / 1.5f, gap / 1.5f});
+            auto* a = s->add<crown::Animator>();
+            a->controller = "soldier";
+            a->rig = kinds[i % 5];
+            a->rebind();
+            if (i % 3 == 0) a->setBool("Attacking", true);
+            if (i % 17 == 2) a->setBool("Spawning", true);
+            if (i % 23 == 5) a->setTrigger("Die");
+            crown::Entity* model = world.createEntity("Model");
+            model->setParent(s, false);
+            auto* r = model->add<crown::SkinnedMeshRenderer>();
+            r->model = kinds[i % 5];
+            r->material.color = i % 2 ? crown::Color{0.88f, 0.18f, 0.14f, 1} : crown::Color{0.2f, 0.42f, 0.95f, 1};
+        }
+    }
+};
+
+void SoldierFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    Battlefield field(world, static_cast<int>(state.range(0)));
+    runFrames(state, world, [](int) {});
+    state.counters["soldiers"] = static_cast<double>(state.range(0));
+    state.counters["skinned"] = drawing().renderer->lastFrame().skinned;
+}
+// The draw calls stay the same from 100 soldiers to 4,000.
+BENCHMARK(SoldierFrame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

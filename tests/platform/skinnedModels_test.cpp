@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ struct WeightCase {
     std::vector<int> bones;  // expected, heaviest first
     std::vector<int> weights;
 };
+
+void PrintTo(const WeightCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BoneWeightsTest : public ::testing::TestWithParam<WeightCase> {};
 

@@ -307,6 +307,36 @@ TEST_F(RendererTest, ParticlesAreDrawnWhileTheEffectPlaysAndFadeAfterItStops) {
     EXPECT_EQ(countNear({0, 0, 0}, 2), side * side);
 }
 
+// The battle's looks, played once in white: each shows in its own colours and is gone once its particles die.
+TEST_F(RendererTest, BattleParticleLooksShowTheirColoursAndEnd) {
+    struct Look {
+        const char* effect;
+        int strongest, weakest;  // channels: 0 red, 1 green, 2 blue
+    };
+    const Look looks[] = {{"spawn", 2, 1}, {"dust", 0, 2}, {"death", 0, 2}, {"explosion", 0, 2}};
+    camera(false);
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.effect);
+        Entity* e = world.createEntity(look.effect);
+        e->setLocalPosition({0, -0.6f, 0});
+        auto* fx = e->add<ParticleEffect>();
+        fx->effect = look.effect;
+        fx->duration = 0.4f;
+        fx->play();
+        drawFrames(20);
+        EXPECT_GT(renderer->lastFrame().particles, 2);
+        long sum[3] = {0, 0, 0};
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+            for (int c = 0; c < 3; ++c) sum[c] += pixels[i + static_cast<size_t>(c)];
+        EXPECT_GT(sum[look.strongest], 0);
+        EXPECT_GT(sum[look.strongest], sum[look.weakest] * 11 / 10) << sum[0] << " " << sum[1] << " " << sum[2];
+        drawFrames(150);
+        EXPECT_FALSE(fx->isPlaying());
+        EXPECT_EQ(renderer->lastFrame().particles, 0);
+        world.destroy(e);
+    }
+}
+
 TEST_F(RendererTest, SpotLightBrightensWhatItPointsAt) {
     camera(true);
     groundQuad(0, {0.4f, 0.4f, 0.4f, 1});

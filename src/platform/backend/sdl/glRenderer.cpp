@@ -740,7 +740,8 @@ void GlRenderer::Impl::appendParticles(const ParticleItem& item) {
         float s = ParticleSystem::size(p);
         Instance& inst = uploads.emplace_back();
         setAxes(inst, cameraRight * s, cameraUp * s, forward * s, p.position);
-        setLook(inst, {item.color.r, item.color.g, item.color.b, a}, 0, 0, 1, 1);
+        const Tint t = ParticleSystem::tint(p, *item.look);
+        setLook(inst, {item.color.r * t.r, item.color.g * t.g, item.color.b * t.b, a}, 0, 0, 1, 1);
         ++stats.particles;
     }
 }

@@ -22,6 +22,10 @@ struct Particle {
     float spin = 0;  // sparkles twinkle at their own rate
 };
 
+struct Tint {
+    float r = 1, g = 1, b = 1;
+};
+
 // How one of the built-in looks behaves.
 struct ParticleLook {
     float ratePerSecond;  // steady emission while playing
@@ -33,6 +37,12 @@ struct ParticleLook {
     float spawnRadius;
     float drag;  // share of the speed lost per second
     bool twinkle;
+    float gravity = 0;        // added to the upward speed per second (negative: falls)
+    float swirl = 0;          // sideways speed about the emitter's vertical axis, as a share of `speed`
+    float riseSpread = 0.4f;  // the upward speed varies down to (1 - this) of `rise`
+    float peakOpacity = 1;
+    // The particle's colour from birth to death, times the effect's colour.
+    Tint startTint{}, endTint{};
 };
 const ParticleLook& particleLook(const std::string& effect);
 
@@ -45,8 +55,9 @@ public:
     void sweep();
     size_t effectCount() const { return emitters.size(); }
 
-    // Opacity and size of a particle now, from its age.
+    // Opacity, size and colour of a particle now, from its age.
     static float opacity(const Particle& p, const ParticleLook& look);
+    static Tint tint(const Particle& p, const ParticleLook& look);
     static float size(const Particle& p);
 
 private:
