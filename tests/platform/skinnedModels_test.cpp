@@ -1,15 +1,22 @@
 // Bone weights of skinned vertices: the heaviest four kept in order and summing to exactly 255, and the
-// graphics setting of weights per vertex taken to an allowed count.
+// graphics setting of weights per vertex taken to an allowed count, and the checker's word on model names.
 #include "platform/render/skinnedModels.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "crownBuildPaths.h"
+#include "platform/core/platformComponents.h"
+#include "platform/core/world.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/checker.h"
+#include "platform/scene/sceneLoader.h"
 #include "platform/settings/settings.h"
 
 namespace crown {
@@ -70,6 +77,26 @@ TEST(BoneWeightsSetting, TakesCountsToOneTwoOrFourAndReadsTheSettingsFile) {
     settings.loadTexts("{}", "defaults", "", "user");
     loadRenderSettings(settings);
     EXPECT_EQ(boneWeightsPerVertex(), 4) << "four when the file says nothing";
+}
+
+TEST(SkinnedMeshRendererCheck, ReportsAMissingOrUnknownModel) {
+    registerPlatformComponents();
+    ModelLibrary::instance().add("walker", std::make_shared<SkinnedModel>());
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    std::vector<LoadIssue> issues;
+    ASSERT_TRUE(loadSceneText(world, R"({"entities": [
+        {"id": "a", "name": "Known", "components": [{"type": "SkinnedMeshRenderer", "fields": {"model": "walker"}}]},
+        {"id": "b", "name": "Unknown", "components": [{"type": "SkinnedMeshRenderer", "fields": {"model": "flyer"}}]},
+        {"id": "c", "name": "Unnamed", "components": [{"type": "SkinnedMeshRenderer", "fields": {}}]}
+    ]})",
+                              "army.json", issues));
+    runComponentChecks(world, "army.json", issues);
+    ModelLibrary::instance().clear();
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_NE(issues[0].text().find("flyer"), std::string::npos) << issues[0].text();
+    EXPECT_NE(issues[0].text().find("Unknown"), std::string::npos) << issues[0].text();
+    EXPECT_NE(issues[1].text().find("names no model"), std::string::npos) << issues[1].text();
 }
 
 }  // namespace

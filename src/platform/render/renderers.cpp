@@ -3,6 +3,8 @@
 #include "platform/anim/animator.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
+#include "platform/render/skinnedModels.h"
+#include "platform/scene/checker.h"
 
 namespace crown {
 
@@ -16,7 +18,14 @@ void MeshRenderer::declare(ClassBuilder<MeshRenderer>& b) {
 void SkinnedMeshRenderer::declare(ClassBuilder<SkinnedMeshRenderer>& b) {
     b.field("model", &SkinnedMeshRenderer::model)
         .field("material", &SkinnedMeshRenderer::material)
-        .field("visible", &SkinnedMeshRenderer::visible);
+        .field("visible", &SkinnedMeshRenderer::visible)
+        .check([](SkinnedMeshRenderer& r, CheckContext& ctx) {
+            // Models are made by the game's art at start-up; a run with none registered cannot judge the name.
+            if (r.model.empty())
+                ctx.fail("model", "names no model");
+            else if (!ModelLibrary::instance().all().empty() && !ModelLibrary::instance().find(r.model))
+                ctx.fail("model", "there is no skinned model named \"" + r.model + "\"");
+        });
 }
 
 const Animator* SkinnedMeshRenderer::animator() const {
