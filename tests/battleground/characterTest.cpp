@@ -8,6 +8,7 @@
 #include "battleground/Castle.h"
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
+#include "battleground/DeleteParticles.h"
 #include "battleground/Manager.h"
 #include "battleground/Mobile.h"
 #include "battleground/WalkArea.h"
@@ -16,6 +17,7 @@
 #include "platform/nav/navMeshAgent.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderers.h"
 #include "platform/ui/uiComponents.h"
 #include "soldierTestSupport.h"
 
@@ -428,6 +430,84 @@ TEST(Soldier, ADeathMakesEverySoldierSearchAgain) {
     victim.lives = 0;
     w.runFrames(1);
     EXPECT_EQ(knight.currentTarget.get(), &nearer.entity());
+}
+
+// What a death leaves: the ragdoll where the soldier stood, else the particles 2 units above it, under
+// "Manager" when there is one; both turned as the soldier was. The particles remove themselves.
+struct RemainsCase {
+    const char* name;
+    bool ragdoll;
+    bool particles;
+    bool manager;
+    const char* left;  // the name of what is left, empty for nothing
+    float height;
+    bool underManager;
+};
+
+class DeathRemains : public ::testing::TestWithParam<RemainsCase> {};
+
+TEST_P(DeathRemains, LeavesARagdollOrParticles) {
+    const RemainsCase& c = GetParam();
+    BattleWorld w;
+    Entity* manager = c.manager ? w.world.createEntity("Manager") : nullptr;
+    if (manager) manager->setPosition({5, 5, 5});
+    Character& self = w.soldier("Self", "Enemy", {3, 0, -2});
+    self.entity().setEulerAngles({0, 40, 0});
+    if (c.ragdoll) self.ragdoll = {"battleground/boneDust"};
+    if (c.particles) self.dieParticles = {"battleground/deathBurst"};
+    w.runFrames(1);
+    self.lives = 0;
+    w.runFrames(1);
+    Entity* left = nullptr;
+    for (const char* name : {"Bone dust", "Death burst"})
+        if (Entity* e = w.world.find(name)) left = e;
+    if (!*c.left) {
+        EXPECT_EQ(left, nullptr);
+        return;
+    }
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->name(), c.left);
+    EXPECT_NEAR(distance(left->position(), Vec3{3, c.height, -2}), 0, 1e-4f);
+    EXPECT_NEAR(left->eulerAngles().y, 40, 1e-3f);
+    EXPECT_EQ(left->parent(), c.underManager ? manager : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Soldier, DeathRemains,
+    ::testing::Values(RemainsCase{"RagdollWinsOverParticles", true, true, true, "Bone dust", 0, false},
+                      RemainsCase{"ParticlesUnderTheManager", false, true, true, "Death burst", 2, true},
+                      RemainsCase{"ParticlesUnparentedWithoutManager", false, true, false, "Death burst", 2, false},
+                      RemainsCase{"NothingSet", false, false, true, "", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Soldier, DeathParticlesRemoveThemselvesAfterTheirLifetime) {
+    BattleWorld w;
+    Entity* burst = w.world.spawn("battleground/deathBurst", {}, Quat::identity());
+    ASSERT_NE(burst, nullptr);
+    const float lifetime = burst->get<DeleteParticles>()->lifetime;
+    Ref<Entity> alive = burst;
+    w.runSeconds(lifetime - 0.1f);
+    EXPECT_TRUE(alive);
+    w.runSeconds(0.2f);
+    EXPECT_FALSE(alive);
+}
+
+// ---- Dust -----------------------------------------------------------------------------------------------
+
+TEST(Soldier, DustRisesWhileItRunsAndSettlesWhileItAttacks) {
+    BattleWorld w;
+    Character& self = w.soldier("Self", "Knight", {0, 0, 0}, {.dust = true});
+    Character& opponent = w.soldier("Opponent", "Enemy", {6, 0, 0}, {.agent = false});
+    opponent.lives = 1e6f;
+    opponent.damage = 0;
+    w.runFrames(3);
+    ParticleEffect* dust = self.entity().findChild("dust")->get<ParticleEffect>();
+    EXPECT_FALSE(attacking(self));
+    EXPECT_TRUE(dust->isPlaying());
+    opponent.entity().setPosition({1, 0, 0});  // in contact
+    w.runFrames(2);
+    EXPECT_TRUE(attacking(self));
+    EXPECT_FALSE(dust->isPlaying());
 }
 
 // ---- Health bar -----------------------------------------------------------------------------------------
