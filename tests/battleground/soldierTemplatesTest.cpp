@@ -1,10 +1,13 @@
 // The soldier templates of both sides: each spawns whole, fights the other side, and the kinds differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "battleground/Character.h"
+#include "battleground/Manager.h"
 #include "battleground/archer.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -101,6 +104,44 @@ TEST(SoldierTemplates, TheHeavyIsSlowAndStrong) {
     EXPECT_LT(heavy->get<NavMeshAgent>()->speed, swordsman->get<NavMeshAgent>()->speed);
     EXPECT_GT(heavy->get<Character>()->lives, 2 * swordsman->get<Character>()->lives);
     EXPECT_GT(heavy->get<Character>()->damage, swordsman->get<Character>()->damage);
+}
+
+// Every kind of both sides on one field with both castles: the fight starts by itself and soldiers of both
+// sides fall, arrows fly and skeletons join.
+TEST(SoldierTemplates, EveryKindFightsOnAField) {
+    BattleWorld w;
+    w.ground(120, {}, true);
+    w.castlePart("Player keep", "Player Castle", {0, 0, -40}, 2000, 2);
+    w.castlePart("Enemy keep", "Enemy Castle", {0, 0, 40}, 2000, 2);
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        for (int side = 0; side < 2; ++side) {
+            const char* kind = kinds[k];
+            const float x = -12.0f + 6.0f * static_cast<float>(k);
+            const std::string name = std::string("battleground/") + kind + (side ? "_enemy" : "_player");
+            ASSERT_NE(w.world.spawn(name, {x, 0, side ? 12.0f : -12.0f}, Quat::identity()), nullptr) << name;
+        }
+    int arrows = 0, mostKnights = 0, mostEnemies = 0;
+    std::vector<Entity*> seenArrows;
+    for (int frame = 0; frame < 60 * 40; ++frame) {
+        w.runFrames(1);
+        for (auto& e : w.world.allEntities())
+            if (!e->isDestroyed() && e->name() == "Arrow" &&
+                std::find(seenArrows.begin(), seenArrows.end(), e.get()) == seenArrows.end()) {
+                seenArrows.push_back(e.get());
+                ++arrows;
+            }
+        mostKnights = std::max(mostKnights, static_cast<int>(w.world.findAllWithTag("Knight").size()));
+        mostEnemies = std::max(mostEnemies, static_cast<int>(w.world.findAllWithTag("Enemy").size()));
+    }
+    EXPECT_GT(arrows, 2);
+    EXPECT_GT(mostKnights, 5) << "the player's wizard summons skeletons";
+    EXPECT_GT(mostEnemies, 5) << "the enemy's wizard summons skeletons";
+    const int knightsLeft = static_cast<int>(w.world.findAllWithTag("Knight").size());
+    const int enemiesLeft = static_cast<int>(w.world.findAllWithTag("Enemy").size());
+    EXPECT_LT(knightsLeft, mostKnights) << "knights fell";
+    EXPECT_LT(enemiesLeft, mostEnemies) << "enemies fell";
+    EXPECT_GT(Manager::enemiesKilled, 0);
+    for (const std::string& line : w.log.lines) ADD_FAILURE() << line;
 }
 
 }  // namespace
