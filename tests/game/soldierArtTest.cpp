@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "crownBuildPaths.h"
 #include "game/art/soldierArt.h"
+#include "game/gameComponents.h"
+#include "platform/anim/animator.h"
+#include "platform/core/entity.h"
+#include "platform/core/world.h"
+#include "platform/render/renderers.h"
+#include "platform/render/skinnedModels.h"
+#include "platform/scene/assets.h"
 
 namespace crown {
 namespace {
@@ -109,6 +117,36 @@ TEST(SoldierArtAttack, TheArcherDrawsFromAQuarterAndLoosesAtTheEnd) {
     EXPECT_GT(apart(0.6f), apart(0.25f) + 0.1f) << "drawing";
     EXPECT_GT(apart(0.93f), apart(0.6f)) << "full draw just before the shot";
     EXPECT_LT(apart(0.98f), apart(0.93f) - 0.2f) << "loosed after the shot";
+}
+
+// Every soldier template draws the skinned model of its rig in its side's colour: blue for the player's
+// knights, red for the enemy.
+TEST(SoldierTemplateModels, ShowTheirRigsModelInTheSidesColour) {
+    registerGameComponents();
+    art::registerSoldierRigs();
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    for (SoldierKind kind : art::soldierKinds)
+        for (const char* side : {"player", "enemy"}) {
+            const std::string name = "battleground/" + std::string(art::soldierKindName(kind)) + "_" + side;
+            SCOPED_TRACE(name);
+            Entity* soldier = world.spawn(name, {0, 0, 0}, Quat::identity());
+            ASSERT_NE(soldier, nullptr);
+            Entity* model = soldier->findChild("Model");
+            ASSERT_NE(model, nullptr);
+            auto* drawn = model->get<SkinnedMeshRenderer>();
+            ASSERT_NE(drawn, nullptr);
+            EXPECT_EQ(drawn->model, art::soldierKindName(kind));
+            EXPECT_NE(ModelLibrary::instance().find(drawn->model), nullptr);
+            ASSERT_NE(drawn->animator(), nullptr);
+            EXPECT_EQ(drawn->animator()->rig, drawn->model);
+            EXPECT_TRUE(model->children().empty()) << "nothing else is drawn over the model";
+            const Color c = drawn->material.color;
+            if (std::string(side) == "player")
+                EXPECT_GT(c.b, c.r + 0.4f);
+            else
+                EXPECT_GT(c.r, c.b + 0.4f);
+        }
 }
 
 }  // namespace
