@@ -165,6 +165,8 @@ void bowAttack(ClipWriter& c, const KindShape&) {
 // A thrust of the staff with the free hand flung out as the spell leaves it.
 void staffAttack(ClipWriter& c, const KindShape& k) {
     c.turnAt("armR", {{0, k.holdRight}, {0.4f, {-105, 0, 5}}, {0.6f, {-70, 0, 5}}, {1, k.holdRight}});
+    // The staff turns in the fist so that its orb leads the thrust, tilted ahead of upright.
+    c.turnAt("weapon", {{0, {}}, {0.4f, {135, 0, 0}}, {0.6f, {100, 0, 0}}, {1, {}}});
     c.turnAt("armL", {{0, k.holdLeft}, {0.4f, {-70, 0, -25}}, {0.6f, {-40, 0, -30}}, {1, k.holdLeft}});
     c.turnAt("body", {{0, {}}, {0.25f, {-6, 0, 0}}, {0.4f, {12, 0, 0}}, {1, {}}});
     c.turnAt("head", {{0, {}}, {0.4f, {-8, 0, 0}}, {1, {}}});
@@ -209,6 +211,8 @@ AnimationClip summonClip(const Skeleton& s, const KindShape&) {
     ClipWriter c(s, "summon", summonSeconds, true);
     c.turn("armL", [](float u) { return Vec3{-150 + 12 * std::sin(tau * u), 0, -28}; });
     c.turn("armR", [](float u) { return Vec3{-150 - 12 * std::sin(tau * u), 0, 28}; });
+    // The weapon stays upright in the raised fist (a wizard's staff held to the sky), against the arm's turn.
+    c.turn("weapon", [](float u) { return Vec3{160 + 12 * std::sin(tau * u), 0, 0}; });
     c.turn("body", [](float u) { return Vec3{-8, 7 * std::sin(tau * u), 0}; });
     c.turn("head", [](float u) { return Vec3{-18, 0, 5 * std::sin(tau * u)}; });
     c.turn("legL", [](float) { return Vec3{0, 0, -6}; });
