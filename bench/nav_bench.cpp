@@ -137,7 +137,60 @@ void crowdUpdate(benchmark::State& state) {
     state.counters["ns/agent"] = benchmark::Counter(
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(crowdUpdate)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(crowdUpdate)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(120)->Unit(benchmark::kMillisecond);
+
+// Two armies facing each other across a gap, each soldier walking at the nearest opponent and holding within
+// reach of it: the march, the clash and the melee of a battle, where the crowd is at its densest. The same frames
+// are timed for every size, from the first step on.
+void crowdBattle(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    BattleField field;
+    crown::NavigationSystem& nav = field.world.navigation();
+    nav.setMaxAgents(agents);
+    nav.buildFromScene();
+    struct Soldier {
+        crown::NavMeshAgent* agent;
+        const char* opponents;
+    };
+    std::vector<Soldier> soldiers;
+    const int perSide = agents / 2, perRow = 120;
+    for (int n = 0; n < perSide * 2; ++n) {
+        const int side = n % 2, k = n / 2;
+        crown::Entity* e = field.world.createEntity("Soldier");
+        e->setTag(side ? "Enemy" : "Knight");
+        const float x = -72.0f + 1.2f * static_cast<float>(k % perRow);
+        const float z = (side ? 1.0f : -1.0f) * (4.0f + 1.4f * static_cast<float>(k / perRow));
+        e->setPosition({x, hillAt(x, z), z});
+        auto* agent = e->add<crown::NavMeshAgent>();
+        agent->stoppingDistance = 1.2f;
+        soldiers.push_back({agent, side ? "Knight" : "Enemy"});
+    }
+    // Only the crowd's part of a frame is timed; the search for opponents is the battle bench's.
+    for (auto _ : state) {
+        for (Soldier& s : soldiers) {
+            crown::Entity& e = s.agent->entity();
+            if (crown::Entity* foe = field.world.findNearestWithTag(s.opponents, e.position()))
+                s.agent->setDestination(foe->position());
+        }
+        auto started = std::chrono::steady_clock::now();
+        nav.update(frameSeconds);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    int holding = 0;
+    for (Soldier& s : soldiers) holding += s.agent->remainingDistance() <= s.agent->stoppingDistance + 0.5f;
+    state.counters["agents"] = nav.crowdAgentCount();
+    state.counters["in reach"] = holding;
+    state.counters["ns/agent"] = benchmark::Counter(
+        static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(crowdBattle)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A campaign level has no walkable ground: its load must not pay for navigation. The load is timed whole, and
 // the navigation part of it on its own.
