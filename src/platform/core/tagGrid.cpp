@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/entity.h"
 
@@ -224,7 +225,7 @@ Entity* TagGrid::scanAll(Vec3 point, const Entity* except) const {
     return best.index == noBucket ? nullptr : members[best.index].entity;
 }
 
-bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
+void TagGrid::prepareSearch() {
     fileMoved();
     // Sized again as the crowd grows or shrinks, and sorted again once as many changed cells as there are
     // members, which keeps the cost of a rebuild to a few steps per change.
@@ -232,6 +233,10 @@ bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
         (members.size() >= rebuildFloor && members.size() * 4 < builtFor) ||
         refiledSinceRebuild > std::max(members.size(), rebuildFloor))
         rebuild();
+}
+
+bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
+    prepareSearch();
     found = nullptr;
     if (unplaced > 0 || !placeable(point)) return false;
     if (maxCx < minCx) return true;  // no member filed: none, or none placeable (answered above)
@@ -278,6 +283,95 @@ bool TagGrid::nearest(Vec3 point, const Entity* except, Entity*& found) {
     }
     found = best.index == noBucket ? nullptr : members[best.index].entity;
     return true;
+}
+
+uint64_t TagGrid::orderOf(const Entity* e) const {
+    return members[static_cast<size_t>(e->gridSlot)].order;
+}
+
+template <class Visit>
+void TagGrid::forRing(int32_t qx, int32_t qz, int32_t r, Visit&& visit) const {
+    if (r == 0) {
+        visit(qx, qz);
+        return;
+    }
+    const int32_t x0 = qx - r, x1 = qx + r, z0 = qz - r, z1 = qz + r;
+    const int32_t xa = std::max(x0, minCx), xb = std::min(x1, maxCx);
+    const int32_t za = std::max(z0 + 1, minCz), zb = std::min(z1 - 1, maxCz);
+    for (int32_t z : {z0, z1})
+        if (z >= minCz && z <= maxCz)
+            for (int32_t x = xa; x <= xb; ++x) visit(x, z);
+    for (int32_t x : {x0, x1})
+        if (x >= minCx && x <= maxCx)
+            for (int32_t z = za; z <= zb; ++z) visit(x, z);
+}
+
+void TagGrid::considerTarget(uint32_t index, Vec3 point, float lockReach, uint64_t before, TargetBest& best) const {
+    const uint64_t order = members[index].order;
+    if (order >= before) return;
+    // The very expression distance() evaluates, so that ties and the lock edge fall as they do there.
+    const float d = std::sqrt((filed[index].position - point).sqrLength());
+    const bool locks = d <= lockReach && (best.locked == noBucket || order < members[best.locked].order);
+    const bool nearer = d < std::numeric_limits<float>::infinity() &&
+                        (best.nearest == noBucket || d < best.nearestDistance ||
+                         (d == best.nearestDistance && order < members[best.nearest].order));
+    if (!locks && !nearer) return;
+    if (!members[index].entity->activeInHierarchy()) return;
+    if (locks) best.locked = index;
+    if (nearer) best = {best.locked, index, d};
+}
+
+bool TagGrid::target(Vec3 point, float lockReach, uint64_t before, Entity*& found) {
+    prepareSearch();
+    found = nullptr;
+    if (unplaced > 0 || !placeable(point) || !(lockReach < farCoordinate)) return false;
+    if (maxCx < minCx) return true;
+    TargetBest best;
+    auto answer = [&] {
+        const uint32_t index = best.locked != noBucket ? best.locked : best.nearest;
+        found = index == noBucket ? nullptr : members[index].entity;
+        return true;
+    };
+    float fx = std::floor(point.x * inverseCell), fz = std::floor(point.z * inverseCell);
+    if (std::fabs(fx) > cellNumberLimit || std::fabs(fz) > cellNumberLimit) {
+        for (uint32_t i = 0; i < members.size(); ++i) considerTarget(i, point, lockReach, before, best);
+        return answer();
+    }
+    const auto qx = static_cast<int32_t>(fx), qz = static_cast<int32_t>(fz);
+    const float gx = point.x * inverseCell - fx, gz = point.z * inverseCell - fz;
+    const float edgeGap = std::min({gx, 1 - gx, gz, 1 - gz}) - ringSlack;
+    int32_t r = std::max({0, minCx - qx, qx - maxCx, minCz - qz, qz - maxCz});
+    const size_t cellBudget = members.size() * 2 + 16;
+    size_t cellsSeen = 0;
+    auto visit = [&](int32_t cx, int32_t cz) {
+        for (uint32_t index = buckets[bucketOf(cx, cz)]; index != noBucket;) {
+            const Filed& f = filed[index];
+            if (f.cx == cx && f.cz == cz) considerTarget(index, point, lockReach, before, best);
+            index = f.next;
+        }
+    };
+    for (;; ++r) {
+        if (r >= 1) {
+            // Nothing unseen is nearer than this; the slack in the gap keeps rounding from breaking the promise,
+            // so an unseen member can neither tie with the nearest nor fall within the lock reach.
+            const float reach = std::max(0.0f, static_cast<float>(r - 1) + edgeGap) * cellSize;
+            if (reach > lockReach &&
+                (best.locked != noBucket || (best.nearest != noBucket && reach > best.nearestDistance)))
+                break;
+        }
+        const int32_t xa = std::max(qx - r, minCx), xb = std::min(qx + r, maxCx);
+        const int32_t za = std::max(qz - r + 1, minCz), zb = std::min(qz + r - 1, maxCz);
+        cellsSeen +=
+            static_cast<size_t>(std::max(0, xb - xa + 1)) * 2 + static_cast<size_t>(std::max(0, zb - za + 1)) * 2;
+        if (cellsSeen > cellBudget) {
+            best = {};
+            for (uint32_t i = 0; i < members.size(); ++i) considerTarget(i, point, lockReach, before, best);
+            return answer();
+        }
+        forRing(qx, qz, r, visit);
+        if (qx - r <= minCx && qx + r >= maxCx && qz - r <= minCz && qz + r >= maxCz) break;
+    }
+    return answer();
 }
 
 }  // namespace crown

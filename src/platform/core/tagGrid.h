@@ -31,6 +31,16 @@ public:
     // other than `except`; null when there is none. Returns false without an answer when the grid cannot
     // answer exactly (a member or the point is not finite or is astronomically far out): scan instead.
     bool nearest(Vec3 point, const Entity* except, Entity*& found);
+    // A soldier's choice of opponent among the active members that got the tag before `before` (see mark()):
+    // the earliest member whose distance to `point` is at most `lockReach`, when there is one; else the nearest,
+    // the earliest among equals. Distances are compared as `distance()` computes them, rounding included, so
+    // two members a hair apart in squared distance can tie. Null when no member is at a finite distance. Returns
+    // false without an answer when the grid cannot answer exactly, as nearest() does.
+    bool target(Vec3 point, float lockReach, uint64_t before, Entity*& found);
+    // The order the next member will get: the members there are now all come before it.
+    uint64_t mark() const { return nextOrder; }
+    // The order of a member (it must be one).
+    uint64_t orderOf(const Entity* e) const;
 
 private:
     static constexpr uint32_t noBucket = UINT32_MAX;
@@ -51,6 +61,12 @@ private:
         uint32_t index = noBucket;
         float distance = 0;
     };
+    // The two candidates of target(): the earliest within the lock reach and the nearest.
+    struct TargetBest {
+        uint32_t locked = noBucket;
+        uint32_t nearest = noBucket;
+        float nearestDistance = 0;
+    };
 
     void fileMoved();
     void rebuild();
@@ -59,6 +75,11 @@ private:
     void consider(uint32_t index, Vec3 point, const Entity* except, Best& best) const;
     void moveMember(uint32_t from, uint32_t to);
     void scanCell(int32_t cx, int32_t cz, Vec3 point, const Entity* except, Best& best) const;
+    void considerTarget(uint32_t index, Vec3 point, float lockReach, uint64_t before, TargetBest& best) const;
+    void prepareSearch();
+    // Calls visit(cx, cz) for the cells of ring r around (qx, qz) that may hold members.
+    template <class Visit>
+    void forRing(int32_t qx, int32_t qz, int32_t r, Visit&& visit) const;
     Entity* scanAll(Vec3 point, const Entity* except) const;
     uint32_t bucketOf(int32_t cx, int32_t cz) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/ads/simulatedAdServices.h"
 #include "platform/audio/audio.h"
@@ -149,7 +150,19 @@ void World::tickComponents() {
 // in the physics steps: a frame may hold zero or several steps, and moving in the frame keeps what is drawn
 // smooth and costs one crowd update a frame. At time scale 0 the frame time is 0 and nothing moves.
 void World::moveAgents() {
+    // Work queued by this work waits for the next frame; the two lists trade places and keep their room.
+    if (!preMoveWork.empty()) {
+        preMoveBatch.swap(preMoveWork);
+        for (const PreMoveWork& w : preMoveBatch) w.work(w.context);
+        preMoveBatch.clear();
+    }
     navigationSystem.update(time.deltaTime);
+}
+
+void World::beforeAgentsMove(void (*work)(void*), void* context) {
+    for (const PreMoveWork& w : preMoveWork)
+        if (w.work == work && w.context == context) return;
+    preMoveWork.push_back({work, context});
 }
 
 void World::lateTickComponents() {
@@ -295,20 +308,56 @@ void World::noteMoved(Entity* e) {
     gridOf(e->tagText)->noteMoved(e);
 }
 
-Entity* World::findNearestWithTag(std::string_view tag, Vec3 point, const Entity* except) const {
-    TagGrid* grid = nullptr;
+TagGrid* World::searchGrid(std::string_view tag) const {
     for (auto& g : tagGrids)
-        if (*g->tag() == tag) grid = g.get();
-    if (!grid) {
-        auto it = tags.find(tag);
-        if (it == tags.end()) return nullptr;
-        grid = tagGrids.emplace_back(std::make_unique<TagGrid>(internText(tag))).get();
-        for (Entity* e : it->second)
-            if (!e->destroyedFlag) grid->add(e);
-    }
+        if (*g->tag() == tag) return g.get();
+    auto it = tags.find(tag);
+    if (it == tags.end()) return nullptr;
+    TagGrid* grid = tagGrids.emplace_back(std::make_unique<TagGrid>(internText(tag))).get();
+    for (Entity* e : it->second)
+        if (!e->destroyedFlag) grid->add(e);
+    return grid;
+}
+
+Entity* World::findNearestWithTag(std::string_view tag, Vec3 point, const Entity* except) const {
+    TagGrid* grid = searchGrid(tag);
+    if (!grid) return nullptr;
     Entity* found = nullptr;
     if (grid->nearest(point, except, found)) return found;
     return scanNearestWithTag(tag, point, except);
+}
+
+Entity* World::findTargetWithTag(std::string_view tag, Vec3 point, float lockReach, uint64_t before) const {
+    TagGrid* grid = searchGrid(tag);
+    if (!grid) return nullptr;
+    Entity* found = nullptr;
+    if (grid->target(point, lockReach, before, found)) return found;
+    return scanTargetWithTag(tag, point, lockReach, before);
+}
+
+Entity* World::scanTargetWithTag(std::string_view tag, Vec3 point, float lockReach, uint64_t before) const {
+    auto it = tags.find(tag);
+    if (it == tags.end()) return nullptr;
+    // Members are listed in the order they got the tag, the order the mark counts in.
+    const TagGrid* grid = before == UINT64_MAX ? nullptr : searchGrid(tag);
+    Entity* nearest = nullptr;
+    float nearestDistance = std::numeric_limits<float>::infinity();
+    for (Entity* e : it->second) {
+        if (e->destroyedFlag || !e->activeHierarchy) continue;
+        if (grid && grid->orderOf(e) >= before) break;
+        const float d = distance(e->position(), point);
+        if (d <= lockReach) return e;
+        if (d < nearestDistance) {
+            nearest = e;
+            nearestDistance = d;
+        }
+    }
+    return nearest;
+}
+
+uint64_t World::tagMark(std::string_view tag) const {
+    TagGrid* grid = searchGrid(tag);
+    return grid ? grid->mark() : 0;
 }
 
 Entity* World::scanNearestWithTag(std::string_view tag, Vec3 point, const Entity* except) const {

@@ -124,6 +124,30 @@ public:
     Entity* findNearestWithTag(std::string_view tag, Vec3 point, const Entity* except = nullptr) const;
     // The same answer by a look at every member in tag order: the rule the grid keeps.
     Entity* scanNearestWithTag(std::string_view tag, Vec3 point, const Entity* except = nullptr) const;
+    // A soldier's choice of opponent, answered from the same grid: of the active entities with the tag, the
+    // first (in the order they got it) within `lockReach` of `point`, if any; else the nearest by distance(),
+    // the first among equal distances. Null when there is none. Only entities that got the tag before `before`
+    // (a tagMark() taken earlier) count: what joined later is left out.
+    Entity* findTargetWithTag(std::string_view tag, Vec3 point, float lockReach, uint64_t before = UINT64_MAX) const;
+    // The same answer by a look at every member in tag order.
+    Entity* scanTargetWithTag(std::string_view tag, Vec3 point, float lockReach, uint64_t before = UINT64_MAX) const;
+    // Where the tag's order stands now: entities that get the tag from now on come after this mark.
+    uint64_t tagMark(std::string_view tag) const;
+
+    // Work that must see the world as this frame's ticks, routines and timed calls left it: it runs once, just
+    // before the crowd moves the agents. Asking again within the frame with the same work and context is free.
+    void beforeAgentsMove(void (*work)(void* context), void* context);
+    // State a game system keeps for one world: made on first use, gone with the world.
+    struct SystemState {
+        virtual ~SystemState() = default;
+    };
+    template <class T>
+    T& systemState() {
+        static const char key = 0;
+        for (auto& [k, state] : systemStates)
+            if (k == &key) return static_cast<T&>(*state);
+        return static_cast<T&>(*systemStates.emplace_back(&key, std::make_unique<T>()).second);
+    }
     template <class T>
     T* findComponent() const {
         for (auto& e : entities)
@@ -224,6 +248,8 @@ private:
     bool instantiateSceneFile(const std::string& path, const std::string& name, int index, std::string& error);
     void compactLists();
     TagGrid* gridOf(const std::string* tag) const;
+    // The grid of the tag, made and filled when it is first asked for; null for a tag nobody has had.
+    TagGrid* searchGrid(std::string_view tag) const;
 
     Assets* assetStore;
     PreferenceStore* preferenceStore = nullptr;
@@ -246,6 +272,13 @@ private:
     std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
     // Spatial grids of the tags that have been searched by distance; a handful at most.
     mutable std::vector<std::unique_ptr<TagGrid>> tagGrids;
+    std::vector<std::pair<const void*, std::unique_ptr<SystemState>>> systemStates;
+    struct PreMoveWork {
+        void (*work)(void*);
+        void* context;
+    };
+    std::vector<PreMoveWork> preMoveWork;
+    std::vector<PreMoveWork> preMoveBatch;  // the list moveAgents works through
     // Caches in chunks, so that the store grows a chunk at a time instead of doubling and copying.
     static constexpr uint32_t transformChunk = 256;
     std::vector<std::unique_ptr<WorldTransform[]>> transformChunks;
