@@ -1,5 +1,7 @@
 #include "battleground/Character.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "battleground/Castle.h"
@@ -71,7 +73,20 @@ void Character::declare(crown::ClassBuilder<Character>& b) {
 
 // ---- Creation -------------------------------------------------------------------------------------------
 
+void Character::awake() {
+    crown::RetargetQueue::of(world()).join(
+        world(), retargeting, this, [](void* soldier) { static_cast<Character*>(soldier)->answerRetargeting(); },
+        attackTag);
+    // Both sides are marked from the start, whenever the template's tags reach this component.
+    for (std::string_view tag : soldierTags) crown::RetargetQueue::of(world()).watch(world(), tag);
+}
+
+void Character::onDestroy() {
+    crown::RetargetQueue::of(world()).leave(retargeting);
+}
+
 void Character::start() {
+    crown::RetargetQueue::of(world()).watch(world(), attackTag);
     takeParts();
     findClosestCastle();
     if (Entity* dust = entity().findChild("dust")) dustEffect = dust->get<crown::ParticleEffect>();
@@ -114,6 +129,7 @@ void Character::takeParts() {
 // ---- Each tick ------------------------------------------------------------------------------------------
 
 void Character::update() {
+    answerRetargeting();
     const bool hadNoCastle = !castle;
     if (hadNoCastle) findClosestCastle();
     showHealth();
@@ -218,16 +234,17 @@ void Character::roam() {
 // ---- Searches -------------------------------------------------------------------------------------------
 
 void Character::findCurrentTarget() {
-    world().findAllWithTag(attackTag, enemies);
-    const Vec3 here = entity().position();
-    float minimum = std::numeric_limits<float>::infinity();
-    for (Entity* e : enemies) {
-        const float d = crown::distance(e->position(), here);
-        if (!(d < minimum)) continue;
-        minimum = d;
-        const Entity* held = currentTarget.get();
-        if (!held || crown::distance(held->position(), here) > meleeLockDistance) currentTarget = e;
-    }
+    currentTarget = crown::searchForTarget(world(), attackTag, entity().position(), currentTarget.get());
+}
+
+void Character::answerRetargeting() {
+    crown::RetargetQueue& queue = crown::RetargetQueue::of(world());
+    if (!queue.pending(retargeting)) return;
+    // Only active soldiers of a side are asked, as the search over the sides' tags finds no others.
+    const bool asked = entity().activeInHierarchy() && std::find(std::begin(soldierTags), std::end(soldierTags),
+                                                                 entity().tag()) != std::end(soldierTags);
+    Entity* chosen = queue.refresh(world(), retargeting, attackTag, entity().position(), currentTarget.get());
+    if (asked) currentTarget = chosen;
 }
 
 void Character::findClosestCastle() {
@@ -259,14 +276,8 @@ Vec3 Character::getRandomPosition(const WalkArea* walkArea) {
     return hit.point;
 }
 
-void Character::findTargetsOfEverySoldier(crown::World& world, const Character* except) {
-    // One list for every call: a search spawns nothing, so no call runs inside another.
-    static std::vector<Entity*> soldiers;
-    for (std::string_view tag : soldierTags) {
-        world.findAllWithTag(tag, soldiers);
-        for (Entity* e : soldiers)
-            if (Character* c = e->get<Character>(); c && c != except) c->findCurrentTarget();
-    }
+void Character::findTargetsOfEverySoldier(crown::World& world, Character* except) {
+    crown::RetargetQueue::of(world).requestAll(world, except ? &except->retargeting : nullptr);
 }
 
 // ---- Move orders ----------------------------------------------------------------------------------------
@@ -335,6 +346,7 @@ crown::Routine Character::spawnSkeletons() {
     if (crown::ParticleEffect* e = effect()) e->stop();
     for (;;) {
         for (;;) {
+            answerRetargeting();
             const Entity* target = currentTarget.get();
             const bool opponentNear =
                 target && crown::distance(entity().position(), target->position()) < minAttackDistance;

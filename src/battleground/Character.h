@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "battleground/targetSearch.h"
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
@@ -72,8 +73,10 @@ public:
     // How near an agentless soldier reaches to hit: it cannot walk, so this stands for the agent's stop.
     static constexpr float reachWithoutAgent = 2;
 
+    void awake() override;
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     void findCurrentTarget();
     void findClosestCastle();
@@ -84,7 +87,8 @@ public:
     crown::Routine die();
 
     // Every soldier in the scene searches its target again (after a death or a deployment).
-    static void findTargetsOfEverySoldier(crown::World& world, const Character* except = nullptr);
+    // The searches are made once per soldier before its target is next read (see RetargetQueue).
+    static void findTargetsOfEverySoldier(crown::World& world, Character* except = nullptr);
 
     // The first controller's `Attacking`; false without one.
     bool isAttacking() const;
@@ -93,6 +97,10 @@ public:
 private:
     bool dying = false;  // the death is counted: reward and kill once, however long the entity lasts
     std::vector<crown::Entity*> castleCandidates;
+    crown::RetargetQueue::Member retargeting;
+
+    // Makes the searches that deaths asked of this soldier and it has not made yet.
+    void answerRetargeting();
 
     void takeParts();
     void leaveRemains();

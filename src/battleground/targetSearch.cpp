@@ -26,7 +26,7 @@ Entity* searchForTarget(const World& world, std::string_view attackTag, Vec3 pos
     return found ? found : current;
 }
 
-void RetargetQueue::join(World& world, Member& member, void* soldier, void (*choose)(void*),
+void RetargetQueue::join(const World& world, Member& member, void* soldier, void (*choose)(void*),
                          std::string_view attackTag) {
     if (member.slot != UINT32_MAX) leave(member);
     member.seen = requests;
@@ -34,10 +34,14 @@ void RetargetQueue::join(World& world, Member& member, void* soldier, void (*cho
     member.choose = choose;
     member.slot = static_cast<uint32_t>(members.size());
     members.push_back(&member);
+    watch(world, attackTag);
+}
+
+void RetargetQueue::watch(const World& world, std::string_view attackTag) {
+    if (attackTag.empty()) return;
     for (const TagMark& m : marks)
         if (m.tag == attackTag) return;
-    // A tag nobody fought at the last request: its mark is where the tag stands now, which is before anyone
-    // could be asked by a request.
+    // A tag nobody fought at the last request: no one fighting it can owe that request an answer yet.
     marks.push_back({std::string(attackTag), world.tagMark(attackTag)});
 }
 

@@ -52,8 +52,10 @@ public:
 
     static RetargetQueue& of(World& world) { return world.systemState<RetargetQueue>(); }
 
-    void join(World& world, Member& member, void* soldier, void (*choose)(void*), std::string_view attackTag);
+    void join(const World& world, Member& member, void* soldier, void (*choose)(void*), std::string_view attackTag);
     void leave(Member& member);
+    // Marks `attackTag` at every request from now on (a soldier whose tag was set after it joined).
+    void watch(const World& world, std::string_view attackTag);
 
     // Every soldier in the world but `asking` (when set) is to choose again.
     void requestAll(World& world, Member* asking = nullptr);
