@@ -96,6 +96,8 @@ void Character::start() {
 
 void Character::takeParts() {
     source = entity().get<crown::AudioSource>();
+    // Room for either sound up front: switching between them then never allocates mid-battle.
+    if (source) source->clip.reserve(std::max(attackAudio.size(), runAudio.size()));
     agent = entity().get<crown::NavMeshAgent>();
     animators.clear();
     gatherAnimators(entity(), animators);
