@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "crownBuildPaths.h"
+#include "platform/anim/animator.h"
+#include "platform/core/entity.h"
 #include "platform/core/platformComponents.h"
 #include "platform/core/world.h"
+#include "platform/render/renderers.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
@@ -77,6 +80,25 @@ TEST(BoneWeightsSetting, TakesCountsToOneTwoOrFourAndReadsTheSettingsFile) {
     settings.loadTexts("{}", "defaults", "", "user");
     loadRenderSettings(settings);
     EXPECT_EQ(boneWeightsPerVertex(), 4) << "four when the file says nothing";
+}
+
+// The model follows the nearest animator up its hierarchy, even one added after it was first drawn.
+TEST(SkinnedMeshRendererAnimator, IsTheNearestUpTheHierarchyAndFoundWhenAddedLater) {
+    registerPlatformComponents();
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    Entity* soldier = world.createEntity("Soldier");
+    Entity* model = world.createEntity("Model");
+    model->setParent(soldier, false);
+    auto* drawn = model->add<SkinnedMeshRenderer>();
+    EXPECT_EQ(drawn->animator(), nullptr);
+    auto* outer = soldier->add<Animator>();
+    EXPECT_EQ(drawn->animator(), outer) << "added after the first look";
+    Entity* lone = world.createEntity("Lone");
+    lone->setParent(soldier, false);
+    auto* own = lone->add<Animator>();
+    auto* near = lone->add<SkinnedMeshRenderer>();
+    EXPECT_EQ(near->animator(), own) << "its own entity's comes before its parent's";
 }
 
 TEST(SkinnedMeshRendererCheck, ReportsAMissingOrUnknownModel) {

@@ -29,17 +29,14 @@ void SkinnedMeshRenderer::declare(ClassBuilder<SkinnedMeshRenderer>& b) {
 }
 
 const Animator* SkinnedMeshRenderer::animator() const {
-    // Searched once, and again only when the one found is gone: the walk up runs for every drawn soldier.
-    if (searched && !found && !foundOnce) return nullptr;
+    // The one found is kept while it lives: the walk up would otherwise run for every drawn soldier. A model
+    // without one searches again, so an animator added later is found.
     if (found) return found.get();
-    searched = true;
     for (const Entity* e = &entity(); e; e = e->parent())
         if (Animator* a = e->get<Animator>()) {
             found = a;
-            foundOnce = true;
             return a;
         }
-    foundOnce = false;
     return nullptr;
 }
 

@@ -38,8 +38,6 @@ public:
 
 private:
     mutable Ref<Animator> found;
-    mutable bool searched = false;
-    mutable bool foundOnce = false;
 };
 
 class TextMesh : public Component {
