@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a scene text and as a template file, loaded with the game's assets into
-// fresh worlds that then run a few frames, so the components the load woke run too. Nothing may crash or trip
-// the sanitizers; problems must come back as issues.
+// fresh worlds that then run a few frames, so the components the load woke run too, and loaded asleep for the
+// scene checker's rules. Nothing may crash or trip the sanitizers; problems must come back as issues.
 //   scene_fuzz -dict=tests/fuzz/scene_fuzz.dict tests/fuzz/corpus/scene_fuzz
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "game/gameComponents.h"
 #include "platform/core/world.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
 
 namespace {
@@ -69,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         touchIssues(issues);
         runFrames(world);
     }
+    {
+        // As the checker sees a level: asleep, then every component check and entity rule.
+        crown::World world(assets);
+        std::vector<crown::LoadIssue> issues;
+        if (crown::loadSceneText(world, text, "fuzz", issues, {.wake = false})) {
+            crown::runComponentChecks(world, "fuzz", issues);
+            crown::runEntityRules(world, "fuzz", issues);
+        }
+        touchIssues(issues);
+    }
 
     writeScratch(text);
     {
@@ -86,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             crown::World world(assets);
             crown::instantiateTemplate(world, asset, {1, 0, 2}, crown::Quat::identity(), &issues);
             crown::instantiateTemplate(world, asset, {}, crown::Quat::identity(), &issues, {.wake = false});
+            crown::runEntityRules(world, "fuzz", issues);
             runFrames(world);
         }
         touchIssues(issues);

@@ -169,6 +169,34 @@ TEST_F(CheckerTest, CampaignInvariantsAreReported) {
     }
 }
 
+// Every rule of the battle ground broken once in one small level.
+TEST_F(CheckerTest, BattleInvariantsAreReported) {
+    const std::string level = corpus + "/scenes/battle_invariants.json";
+    std::vector<LoadIssue> found = crown::checkSceneFile(level, corpus);
+    struct Expected {
+        const char* entity;
+        const char* component;
+        const char* field;
+        const char* reason;
+    };
+    const Expected expected[] = {
+        {"Empty Waves (w1)", "EnemySpawner", "enemies", "at least one enemy template"},
+        {"Empty Waves (w1)", "EnemySpawner", "spawnObjects", "no entity tagged \"Enemy spawn position\""},
+        {"Idle Waves (w2)", "EnemySpawner", "enemies[1]", "is empty"},
+        {"Idle Waves (w2)", "EnemySpawner", "startEnemyCount", "no wave ever has a soldier"},
+        {"Idle Waves (w2)", "EnemySpawner", "spawnObjects", "no entity tagged"},
+        {"Lost Knight (k1)", "Character", "selectedObject", "\"selected object\""},
+        {"Bare Ground (g1)", "GroundMesh", "cells", "is 0"},
+        {"Bare Ground (g1)", "GroundMesh", "", "needs a MeshCollider"},
+    };
+    for (auto& e : expected)
+        EXPECT_NE(findIssue(found, e.entity, e.component, e.field, e.reason), nullptr)
+            << e.entity << " / " << e.field << ": " << e.reason << "\ngot:\n"
+            << describe(found);
+    EXPECT_EQ(found.size(), std::size(expected)) << describe(found);
+    for (auto& issue : found) EXPECT_EQ(issue.file, level) << issue.text();
+}
+
 TEST_F(CheckerTest, AssetsFolderCheckCoversBuildListMaterialsTemplatesAndScenes) {
     crown::CheckCounts counts;
     std::vector<LoadIssue> found = crown::checkAssets(corpus, &counts);
@@ -176,7 +204,7 @@ TEST_F(CheckerTest, AssetsFolderCheckCoversBuildListMaterialsTemplatesAndScenes)
     for (auto& e : fs::directory_iterator(corpus + "/scenes"))
         if (e.path().extension() == ".json" && e.path().filename() != "build.json") ++sceneEntries;
     EXPECT_EQ(counts.scenes, sceneEntries);
-    EXPECT_EQ(counts.templates, 12);
+    EXPECT_EQ(counts.templates, 13);
     EXPECT_EQ(counts.animators, 2);
 
     std::string build = corpus + "/scenes/build.json";
@@ -194,6 +222,11 @@ TEST_F(CheckerTest, AssetsFolderCheckCoversBuildListMaterialsTemplatesAndScenes)
         {corpus + "/scenes/folder.json", "is a folder, not a file"},
         {corpus + "/scenes/unknown_field.json", "unknown field"},
         {corpus + "/scenes/campaign_invariants.json", "must lie between 1 and 1000000"},
+        {corpus + "/scenes/battle_invariants.json", "no wave ever has a soldier"},
+        // A soldier template alone is held to the soldier rule, though it is not a level.
+        {corpus + "/templates/battle/bare_soldier.json", "needs a NavMeshAgent"},
+        {corpus + "/templates/battle/bare_soldier.json", "has no UiSlider"},
+        {corpus + "/templates/battle/bare_soldier.json", "child \"selected object\""},
         {corpus + "/animators/bad_json.json", "not valid JSON"},
         {corpus + "/animators/wrong_names.json", "names no state of this layer: \"Atack\""},
         {corpus + "/animators/wrong_names.json", "names no parameter of this controller: \"Spawning\""},
