@@ -29,6 +29,7 @@ const Keys campaignBotFields{"scene", "decidedAt", "taps", "sendsOrdered", "sele
 const Keys resultsFields{"scene",          "result",           "saved",     "durationSeconds",
                          "moneyCollected", "experienceGained", "newRecord", "goldBadge"};
 const Keys advertsFields{"dropped", "events"};
+const Keys battleFields{"scene", "alive", "deaths", "arrowsShot", "skeletonsSummoned", "wavesSpawned", "castleLives"};
 
 Keys keysOf(const nlohmann::json& object) {
     Keys keys;
@@ -60,6 +61,8 @@ TEST(ReportSections, ASectionIsThereExactlyWhenItsPartOfTheGameTookPartAndThenWh
          {"adverts", "campaign", "campaignBot"},
          false},
         {"the bot asked for, but only menus", "menu", "", true, 1, {"adverts"}, false},
+        // Before anyone has died or any wave has come, the battle is there all the same.
+        {"a battle level's first seconds", "battle_sandbox", "", false, 1, {"adverts", "battle"}, false},
         {"from the splash into a level the bot wins",
          "",
          "3.5 tap #campaign\n6.5 tap #level1\n",
@@ -71,7 +74,8 @@ TEST(ReportSections, ASectionIsThereExactlyWhenItsPartOfTheGameTookPartAndThenWh
     const std::map<std::string, const Keys*> fieldsOf{{"adverts", &advertsFields},
                                                       {"campaign", &campaignFields},
                                                       {"campaignBot", &campaignBotFields},
-                                                      {"results", &resultsFields}};
+                                                      {"results", &resultsFields},
+                                                      {"battle", &battleFields}};
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder folder;
