@@ -139,10 +139,10 @@ TEST(BrokenCorpusFiles, EverySceneFileOfTheCorpusIsCovered) {
     for (auto& c : brokenCases) covered.push_back(c.scene);
     for (auto& entry : fs::directory_iterator(corpus + "/scenes")) {
         std::string name = entry.path().filename().string();
-        // The clean scene, and the levels whose problems only the checks after loading find (the campaign's
-        // invariants, animators naming broken controllers).
+        // The clean scene, and the levels whose problems only the checks after loading find (the campaign's and
+        // the battle ground's invariants, animators naming broken controllers).
         if (name == "build.json" || name == "good.json" || name == "campaign_invariants.json" ||
-            name == "animator_controllers.json")
+            name == "battle_invariants.json" || name == "animator_controllers.json")
             continue;
         EXPECT_NE(std::find(covered.begin(), covered.end(), name), covered.end()) << name << " has no expected issue";
     }
