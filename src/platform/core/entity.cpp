@@ -17,6 +17,14 @@ const std::string& internText(std::string_view text) {
 Entity::Entity(World& world, std::string name)
     : home(&world), nameText(std::move(name)), tagText(&internText({})), fileIdText(tagText) {}
 
+void Entity::setName(std::string name) {
+    if (!destroyedFlag) {
+        home->noteName(nameText, -1);
+        home->noteName(name, 1);
+    }
+    nameText = std::move(name);
+}
+
 Entity::~Entity() {
     componentList.clear();
     detachRefs();

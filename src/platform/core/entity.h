@@ -37,7 +37,7 @@ public:
     World& world() const { return *home; }
 
     const std::string& name() const { return nameText; }
-    void setName(std::string name) { nameText = std::move(name); }
+    void setName(std::string name);
     const std::string& tag() const { return *tagText; }
     void setTag(const std::string& tag);
     bool compareTag(std::string_view tag) const { return *tagText == tag; }

@@ -183,8 +183,15 @@ void World::drawFrame() {
 // ---- Entities -------------------------------------------------------------------------------------------
 
 Entity* World::createEntity(std::string name) {
+    noteName(name, 1);
     entities.push_back(std::make_unique<Entity>(*this, std::move(name)));
     return entities.back().get();
+}
+
+void World::noteName(std::string_view name, int change) {
+    auto it = nameCounts.find(name);
+    if (it == nameCounts.end()) it = nameCounts.emplace(std::string(name), 0).first;
+    it->second += change;
 }
 
 Entity* World::spawn(const TemplateRef& templ, Vec3 position, Quat rotation) {
@@ -237,6 +244,7 @@ void World::destroyComponent(Component* c) {
 
 void World::markDestroyed(Entity* e) {
     e->destroyedFlag = true;
+    noteName(e->nameText, -1);
     if (e->gridSlot >= 0) gridOf(e->tagText)->remove(e);
     entitiesHaveHoles = true;
     for (Entity* child : e->childList)
@@ -246,6 +254,8 @@ void World::markDestroyed(Entity* e) {
 }
 
 Entity* World::find(std::string_view name) const {
+    // A name nobody has is answered without a look at every entity (a death asks for one that may not exist).
+    if (auto it = nameCounts.find(name); it == nameCounts.end() || it->second == 0) return nullptr;
     for (auto& e : entities)
         if (!e->destroyedFlag && e->activeHierarchy && e->nameText == name) return e.get();
     return nullptr;

@@ -244,6 +244,8 @@ private:
     void resume(RoutineEntry& entry);
     void reapRoutines();
     void markDestroyed(Entity* e);
+    void noteName(std::string_view name, int change);
+    friend class Entity;  // names its renames
     void unloadScene();
     bool instantiateSceneFile(const std::string& path, const std::string& name, int index, std::string& error);
     void compactLists();
@@ -270,6 +272,8 @@ private:
 
     std::vector<std::unique_ptr<Entity>> entities;
     std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
+    // How many entities not destroyed carry each name, so that looking for a name nobody has costs nothing.
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> nameCounts;
     // Spatial grids of the tags that have been searched by distance; a handful at most.
     mutable std::vector<std::unique_ptr<TagGrid>> tagGrids;
     std::vector<std::pair<const void*, std::unique_ptr<SystemState>>> systemStates;
