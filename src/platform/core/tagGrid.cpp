@@ -18,6 +18,8 @@ constexpr float cellNumberLimit = 1e5f;
 // its ring promises.
 constexpr float ringSlack = 0.05f;
 constexpr size_t minBuckets = 16;
+// Squared distances within this factor of a bound may still round to it once their root is taken.
+constexpr float roundingMargin = 1 + 1e-6f;
 constexpr size_t rebuildFloor = 64;
 
 bool placeable(Vec3 p) {
@@ -307,10 +309,14 @@ void TagGrid::forRing(int32_t qx, int32_t qz, int32_t r, Visit&& visit) const {
 }
 
 void TagGrid::considerTarget(uint32_t index, Vec3 point, float lockReach, uint64_t before, TargetBest& best) const {
+    // Squared distances turn most members away before a root is taken: past these bounds a member can neither
+    // be within the lock reach nor round to the nearest distance (the bounds keep a margin over rounding).
+    const float squared = (filed[index].position - point).sqrLength();
+    if (squared > best.lockBound && squared > best.nearestBound) return;
     const uint64_t order = members[index].order;
     if (order >= before) return;
     // The very expression distance() evaluates, so that ties and the lock edge fall as they do there.
-    const float d = std::sqrt((filed[index].position - point).sqrLength());
+    const float d = std::sqrt(squared);
     const bool locks = d <= lockReach && (best.locked == noBucket || order < members[best.locked].order);
     const bool nearer = d < std::numeric_limits<float>::infinity() &&
                         (best.nearest == noBucket || d < best.nearestDistance ||
@@ -318,7 +324,11 @@ void TagGrid::considerTarget(uint32_t index, Vec3 point, float lockReach, uint64
     if (!locks && !nearer) return;
     if (!members[index].entity->activeInHierarchy()) return;
     if (locks) best.locked = index;
-    if (nearer) best = {best.locked, index, d};
+    if (nearer) {
+        best.nearest = index;
+        best.nearestDistance = d;
+        best.nearestBound = d * d * roundingMargin;
+    }
 }
 
 bool TagGrid::target(Vec3 point, float lockReach, uint64_t before, Entity*& found) {
@@ -327,6 +337,7 @@ bool TagGrid::target(Vec3 point, float lockReach, uint64_t before, Entity*& foun
     if (unplaced > 0 || !placeable(point) || !(lockReach < farCoordinate)) return false;
     if (maxCx < minCx) return true;
     TargetBest best;
+    best.lockBound = lockReach * lockReach * roundingMargin;
     auto answer = [&] {
         const uint32_t index = best.locked != noBucket ? best.locked : best.nearest;
         found = index == noBucket ? nullptr : members[index].entity;
@@ -364,7 +375,7 @@ bool TagGrid::target(Vec3 point, float lockReach, uint64_t before, Entity*& foun
         cellsSeen +=
             static_cast<size_t>(std::max(0, xb - xa + 1)) * 2 + static_cast<size_t>(std::max(0, zb - za + 1)) * 2;
         if (cellsSeen > cellBudget) {
-            best = {};
+            best = {.lockBound = lockReach * lockReach * roundingMargin};
             for (uint32_t i = 0; i < members.size(); ++i) considerTarget(i, point, lockReach, before, best);
             return answer();
         }

@@ -3,6 +3,7 @@
 // to a point looks at a few cells around it instead of at every member. Members that moved are filed again
 // before the next search; the cell size follows the members' spread and number.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ private:
     };
     // The two candidates of target(): the earliest within the lock reach and the nearest.
     struct TargetBest {
+        float lockBound = 0;  // squared distances past both bounds cannot win
+        float nearestBound = std::numeric_limits<float>::infinity();
         uint32_t locked = noBucket;
         uint32_t nearest = noBucket;
         float nearestDistance = 0;
