@@ -36,7 +36,19 @@ constexpr float fieldSize = 240;
 constexpr int fieldCells = 60;  // 4 m squares of terrain
 constexpr int armyColumns = 100;
 constexpr float columnSpacing = 1.5f, rowSpacing = 1.6f, gap = 4;
-constexpr int bombVictims = 500;
+#ifdef NDEBUG
+constexpr bool shortRun = false;
+#else
+// A build with assertions (the sanitizer build that ./test runs briefly) only checks that each benchmark runs.
+constexpr bool shortRun = true;
+#endif
+constexpr int bombVictims = shortRun ? 50 : 500;
+constexpr int fightingFrames = shortRun ? 4 : 240;
+
+void battleSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 2000, 4000, 8000})
+        if (!shortRun || n == 1000) b->Arg(n);
+}
 
 // ---- Choosing an opponent -------------------------------------------------------------------------------
 
@@ -195,7 +207,7 @@ struct Battle {
     std::vector<crown::Entity*> counted;
 };
 
-constexpr int meetingFrames = 90;
+constexpr int meetingFrames = shortRun ? 4 : 90;
 
 void battleFrame(benchmark::State& state) {
     Battle battle(static_cast<int>(state.range(0)));
@@ -233,7 +245,7 @@ void battleFrame(benchmark::State& state) {
         static_cast<double>(deathAllocations) / static_cast<double>(std::max<int64_t>(deaths, 1));
     state.counters["quiet frames"] = static_cast<double>(quietTicks) / std::max(1.0, static_cast<double>(before));
 }
-BENCHMARK(battleFrame)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(battleFrame)->Apply(battleSizes)->Iterations(fightingFrames)->Unit(benchmark::kMillisecond);
 
 // A bomb leaves 500 enemies spread along the army at 0 lives: the frame that handles their deaths, each of
 // which asks every other soldier to choose its opponent again. Three bombs, some frames apart.
@@ -263,7 +275,7 @@ void bombFrame(benchmark::State& state) {
     state.counters["soldiers"] = battle.soldiers;
     state.counters["next frame ms"] = worstAfter;
 }
-BENCHMARK(bombFrame)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(bombFrame)->Arg(shortRun ? 1000 : 8000)->Iterations(shortRun ? 1 : 3)->Unit(benchmark::kMillisecond);
 
 void printSummary(const SummaryReporter& reporter) {
     std::printf("\nBattle summary (%s)\n", reporter.shownLabel().c_str());
@@ -277,17 +289,20 @@ void printSummary(const SummaryReporter& reporter) {
     }
     std::printf("  fighting frame         soldiers   ms/tick   ns/soldier   allocs/soldier tick   allocs/death\n");
     for (int n : {1000, 2000, 4000, 8000}) {
-        const auto* run = reporter.find("battleFrame/" + std::to_string(n) + "/iterations:240");
+        const auto* run =
+            reporter.find("battleFrame/" + std::to_string(n) + "/iterations:" + std::to_string(fightingFrames));
         if (!run) continue;
         std::printf("                         %8d  %8.2f  %11.0f  %20.4f  %13.1f\n", n,
                     SummaryReporter::micros(*run) / 1e3, SummaryReporter::counter(*run, "ns/soldier") * 1e9,
                     SummaryReporter::counter(*run, "allocs/soldier tick"),
                     SummaryReporter::counter(*run, "allocs/death"));
     }
-    if (const auto* bomb = reporter.find("bombFrame/8000/iterations:3"))
+    for (auto& [name, bomb] : reporter.all()) {
+        if (name.rfind("bombFrame/", 0) != 0) continue;
         std::printf("  bomb of %d among %.0f: the frame %.2f ms, the next one %.2f ms\n", bombVictims,
-                    SummaryReporter::counter(*bomb, "soldiers"), SummaryReporter::micros(*bomb) / 1e3,
-                    SummaryReporter::counter(*bomb, "next frame ms"));
+                    SummaryReporter::counter(bomb, "soldiers"), SummaryReporter::micros(bomb) / 1e3,
+                    SummaryReporter::counter(bomb, "next frame ms"));
+    }
 }
 
 }  // namespace

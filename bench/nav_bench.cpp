@@ -27,6 +27,17 @@ constexpr int fieldCells = 100;  // 2 m squares of terrain
 constexpr float hillHeight = 8, hillSpread = 25;
 constexpr int partsPerCastle = 15;
 constexpr float frameSeconds = 1.0f / 60.0f;
+#ifdef NDEBUG
+constexpr bool shortRun = false;
+#else
+// A build with assertions (the sanitizer build that ./test runs briefly) only checks that each benchmark runs.
+constexpr bool shortRun = true;
+#endif
+
+void crowdSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 2000, 4000, 8000})
+        if (!shortRun || n == 1000) b->Arg(n);
+}
 
 float hillAt(float x, float z) {
     const float dx = x - 20, dz = z - 10;
@@ -131,13 +142,13 @@ void crowdUpdate(benchmark::State& state) {
         walkers[n]->setDestination({-p.x, 0, -p.z});
     }
     // Let every path be planned before timing the steady walk.
-    for (int f = 0; f < 60; ++f) nav.update(frameSeconds);
+    for (int f = 0; f < (shortRun ? 5 : 60); ++f) nav.update(frameSeconds);
     for (auto _ : state) nav.update(frameSeconds);
     state.counters["agents"] = nav.crowdAgentCount();
     state.counters["ns/agent"] = benchmark::Counter(
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(crowdUpdate)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(crowdUpdate)->Apply(crowdSizes)->Iterations(shortRun ? 5 : 120)->Unit(benchmark::kMillisecond);
 
 // Two armies facing each other across a gap, each soldier walking at the nearest opponent and holding within
 // reach of it: the march, the clash and the melee of a battle, where the crowd is at its densest. The same frames
@@ -184,11 +195,8 @@ void crowdBattle(benchmark::State& state) {
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(crowdBattle)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Iterations(300)
+    ->Apply(crowdSizes)
+    ->Iterations(shortRun ? 5 : 300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
