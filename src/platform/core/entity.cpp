@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace crown {
 
@@ -65,6 +66,7 @@ void Entity::dontDestroyOnLoad() {
 
 void Entity::transformChanged() {
     if (gridSlot >= 0) home->noteMoved(this);
+    if (physicsWatched && !physicsMoved) home->physics().noteMoved(this);
     if (cacheSlot) {
         WorldTransform& cache = home->transformCache(cacheSlot);
         // A stale cache has stale caches (and moved grid members) all the way down already.
@@ -153,7 +155,7 @@ void Entity::setParent(Entity* newParent, bool keepWorld) {
     if (parentEntity) std::erase(parentEntity->childList, this);
     parentEntity = newParent;
     if (newParent) newParent->childList.push_back(this);
-    if (cacheSlot || gridSlot >= 0 || watchedBelow) watchFromAbove();
+    if (cacheSlot || gridSlot >= 0 || watchedBelow || physicsWatched) watchFromAbove();
     // Under a new parent every world value below is stale.
     transformChanged();
     if (keepWorld) {

@@ -132,6 +132,7 @@ public:
 private:
     friend class World;
     friend class TagGrid;
+    friend class PhysicsScene;
     void refreshActiveHierarchy();
     // A local value, the parent or a parent's transform changed: cached world values below are stale.
     void transformChanged();
@@ -162,6 +163,9 @@ private:
     uint32_t activeHierarchy : 1 = 1;
     uint32_t destroyedFlag : 1 = 0;
     uint32_t persistent : 1 = 0;
+    // Carries a collider, so that the physics world hears of its moves; and is waiting in its list of moved ones.
+    mutable uint32_t physicsWatched : 1 = 0;
+    uint32_t physicsMoved : 1 = 0;
     // Where the entity stands in its tag's spatial grid, or -1 when its tag has none.
     int32_t gridSlot = -1;
 };

@@ -7,6 +7,9 @@
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
+#include "platform/log/log.h"
+#include "platform/physics/physicsScene.h"
+#include "platform/scene/checker.h"
 
 namespace crown {
 namespace {
@@ -34,19 +37,6 @@ Vec3 unitAxis(int axis) {
     return axis == 0 ? Vec3::right() : axis == 1 ? Vec3::up() : Vec3::forward();
 }
 
-// Where a collider's entity is in the world: the shapes are described in this frame.
-struct Placement {
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-    Vec3 toWorld(Vec3 local) const { return position + rotation * crown::scale(local, scale); }
-};
-
-Placement placementOf(const Collider& c) {
-    const Entity& e = c.entity();
-    return {e.position(), e.rotation().normalized(), e.lossyScale()};
-}
-
 // Ray casts measure distance in world units, so the direction is made unit length first.
 bool unitRay(const Ray& in, Ray& out) {
     out.origin = in.origin;
@@ -57,7 +47,7 @@ bool unitRay(const Ray& in, Ray& out) {
 // A world ray in a scaled collider's own space, where it keeps its parameter so distances stay in world units.
 struct LocalRay {
     Ray world;  // the ray with its direction made unit length
-    Placement placement;
+    ColliderPlacement placement;
     Vec3 origin, direction;
 };
 
@@ -102,12 +92,6 @@ float sqrDistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
     return (p - (a + ab * t)).sqrLength();
 }
 
-bool boundsOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
-    // Touching counts, so a flat plane can overlap anything lying on it.
-    return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
-           bMin.z <= aMax.z;
-}
-
 // isTrigger and center live in the base, but each class's builder wants members of its own class.
 template <class T>
 void declareColliderFields(ClassBuilder<T>& b) {
@@ -122,7 +106,7 @@ struct CapsuleShape {
 };
 
 CapsuleShape capsuleShape(const CapsuleCollider& c) {
-    Placement p = placementOf(c);
+    ColliderPlacement p = placementOf(c);
     int axis = c.direction >= 0 && c.direction <= 2 ? c.direction : 1;
     Vec3 s = absolute(p.scale);
     float radial = std::max(at(s, (axis + 1) % 3), at(s, (axis + 2) % 3));
@@ -161,6 +145,28 @@ void PlaneCollider::declare(ClassBuilder<PlaneCollider>& b) {
 
 void MeshCollider::declare(ClassBuilder<MeshCollider>& b) {
     declareColliderFields(b);
+    b.field("vertices", &MeshCollider::vertices)
+        .field("triangles", &MeshCollider::triangles)
+        .field("heights", &MeshCollider::heights)
+        .field("heightColumns", &MeshCollider::heightColumns)
+        .field("cellSize", &MeshCollider::cellSize)
+        .check([](MeshCollider& m, CheckContext& ctx) {
+            if (m.heights.empty()) return;
+            std::string problem;
+            MeshCollider probe;
+            probe.heights = m.heights;
+            probe.heightColumns = m.heightColumns;
+            probe.cellSize = m.cellSize;
+            if (!probe.buildFromHeights(&problem)) ctx.fail("heights", problem);
+        });
+}
+
+void CharacterJoint::declare(ClassBuilder<CharacterJoint>& b) {
+    b.field("connectedBody", &CharacterJoint::connectedBody)
+        .field("anchor", &CharacterJoint::anchor)
+        .field("axis", &CharacterJoint::axis)
+        .field("swingLimit", &CharacterJoint::swingLimit)
+        .field("twistLimit", &CharacterJoint::twistLimit);
 }
 
 void Rigidbody::declare(ClassBuilder<Rigidbody>& b) {
@@ -177,16 +183,63 @@ void registerPhysicsComponents() {
     classOf<PlaneCollider>();
     classOf<MeshCollider>();
     classOf<Rigidbody>();
+    classOf<CharacterJoint>();
 }
 
 // ---- Lifecycle ------------------------------------------------------------------------------------------
 
 void Collider::awake() {
     world().adoptColliders(this, true);
+    world().physics().adoptCollider(this, true);
 }
 
 void Collider::onDestroy() {
     world().adoptColliders(this, false);
+    world().physics().adoptCollider(this, false);
+}
+
+void Collider::shapeChanged() {
+    world().physics().noteShapeChanged(this);
+}
+
+void MeshCollider::awake() {
+    if (vertices.empty() && !heights.empty()) {
+        std::string problem;
+        if (!buildFromHeights(&problem)) Log::write("MeshCollider on " + entity().name() + ": " + problem);
+    }
+    Collider::awake();
+}
+
+bool MeshCollider::buildFromHeights(std::string* problem) {
+    auto fail = [&](std::string why) {
+        if (problem) *problem = std::move(why);
+        return false;
+    };
+    const size_t columns = heightColumns > 0 ? static_cast<size_t>(heightColumns) : 0;
+    if (columns < 2) return fail("heightColumns must be at least 2, not " + std::to_string(heightColumns));
+    if (heights.size() % columns != 0 || heights.size() / columns < 2)
+        return fail(std::to_string(heights.size()) + " heights do not make rows of " + std::to_string(columns) +
+                    " (at least two rows)");
+    if (!(cellSize > 0) || !std::isfinite(cellSize)) return fail("cellSize must be above 0");
+    for (float h : heights)
+        if (!std::isfinite(h)) return fail("a height is not a number");
+    const size_t rows = heights.size() / columns;
+    const float width = cellSize * static_cast<float>(columns - 1), depth = cellSize * static_cast<float>(rows - 1);
+    vertices.clear();
+    triangles.clear();
+    vertices.reserve(heights.size());
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t c = 0; c < columns; ++c)
+            vertices.push_back({static_cast<float>(c) * cellSize - width / 2, heights[r * columns + c],
+                                static_cast<float>(r) * cellSize - depth / 2});
+    triangles.reserve((rows - 1) * (columns - 1) * 6);
+    for (size_t r = 0; r + 1 < rows; ++r) {
+        for (size_t c = 0; c + 1 < columns; ++c) {
+            const int a = static_cast<int>(r * columns + c), b = a + 1, d = a + static_cast<int>(columns), e = d + 1;
+            triangles.insert(triangles.end(), {a, d, b, b, d, e});
+        }
+    }
+    return true;
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -203,13 +256,21 @@ void Rigidbody::onDestroy() {
     world().physics().adoptBody(this, false);
 }
 
+void CharacterJoint::awake() {
+    world().physics().adoptJoint(this, true);
+}
+
+void CharacterJoint::onDestroy() {
+    world().physics().adoptJoint(this, false);
+}
+
 // ---- Ray casts ------------------------------------------------------------------------------------------
 
 bool BoxCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
     LocalRay local;
     if (!localRayOf(*this, worldRay, local)) return false;
     const Ray& ray = local.world;
-    const Placement& p = local.placement;
+    const ColliderPlacement& p = local.placement;
     Vec3 s = p.scale;
     Vec3 o = local.origin, d = local.direction;
     Vec3 half = absolute(size) * 0.5f;
@@ -251,7 +312,7 @@ bool BoxCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hi
 bool SphereCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
     Ray ray;
     if (!unitRay(worldRay, ray)) return false;
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     Vec3 centre = p.toWorld(center);
     float r = radius * largest(absolute(p.scale));
     float t;
@@ -304,7 +365,7 @@ bool CapsuleCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit
 bool PlaneCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
     Ray ray;
     if (!unitRay(worldRay, ray)) return false;
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     Vec3 centre = p.toWorld(center);
     Vec3 up = p.rotation * Vec3::up();
     float facing = dot(ray.direction, up);
@@ -321,37 +382,50 @@ bool PlaneCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& 
     return true;
 }
 
+bool MeshCollider::hitTriangle(size_t first, Vec3 o, Vec3 d, float& distance, Vec3& normal) const {
+    if (first + 2 >= triangles.size()) return false;
+    const int count = static_cast<int>(vertices.size());
+    int i0 = triangles[first], i1 = triangles[first + 1], i2 = triangles[first + 2];
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) return false;
+    Vec3 a = vertices[static_cast<size_t>(i0)];
+    Vec3 e1 = vertices[static_cast<size_t>(i1)] - a, e2 = vertices[static_cast<size_t>(i2)] - a;
+    Vec3 q = cross(d, e2);
+    float det = dot(e1, q);
+    if (std::fabs(det) < tiny) return false;
+    float inv = 1.0f / det;
+    Vec3 toOrigin = o - a;
+    float u = dot(toOrigin, q) * inv;
+    if (u < 0 || u > 1) return false;
+    Vec3 r = cross(toOrigin, e1);
+    float v = dot(d, r) * inv;
+    if (v < 0 || u + v > 1) return false;
+    distance = dot(e2, r) * inv;
+    if (distance < 0) return false;
+    normal = cross(e1, e2);
+    return true;
+}
+
 bool MeshCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
     LocalRay local;
     if (!localRayOf(*this, worldRay, local)) return false;
     const Ray& ray = local.world;
-    const Placement& p = local.placement;
+    const ColliderPlacement& p = local.placement;
     Vec3 s = p.scale;
     const Vec3 o = local.origin - center, d = local.direction;
-    const int count = static_cast<int>(vertices.size());
     float best = maxDistance;
     Vec3 bestNormal;
-    bool found = false;
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        int i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
-        if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) continue;
-        Vec3 a = vertices[static_cast<size_t>(i0)];
-        Vec3 e1 = vertices[static_cast<size_t>(i1)] - a, e2 = vertices[static_cast<size_t>(i2)] - a;
-        Vec3 q = cross(d, e2);
-        float det = dot(e1, q);
-        if (std::fabs(det) < tiny) continue;
-        float inv = 1.0f / det;
-        Vec3 toOrigin = o - a;
-        float u = dot(toOrigin, q) * inv;
-        if (u < 0 || u > 1) continue;
-        Vec3 r = cross(toOrigin, e1);
-        float v = dot(d, r) * inv;
-        if (v < 0 || u + v > 1) continue;
-        float distance = dot(e2, r) * inv;
-        if (distance < 0 || distance > best) continue;
-        best = distance;
-        bestNormal = cross(e1, e2);
-        found = true;
+    int found = PhysicsScene::meshTreeRaycast(*this, o, d, maxDistance, best, bestNormal);
+    if (found < 0) {
+        // No tree for these lists yet: every triangle, the later one of equal distances.
+        found = 0;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            float distance;
+            Vec3 normal;
+            if (!hitTriangle(t, o, d, distance, normal) || distance > best) continue;
+            best = distance;
+            bestNormal = normal;
+            found = 1;
+        }
     }
     if (!found) return false;
     // Normals turn with the inverse transpose; the hit faces the ray whichever way the triangle winds.
@@ -364,7 +438,7 @@ bool MeshCollider::raycast(const Ray& worldRay, float maxDistance, RaycastHit& h
 // ---- Bounds ---------------------------------------------------------------------------------------------
 
 void BoxCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     Vec3 half = crown::scale(absolute(size) * 0.5f, p.scale);
     Vec3 extent = absolute(p.rotation * Vec3{half.x, 0, 0}) + absolute(p.rotation * Vec3{0, half.y, 0}) +
                   absolute(p.rotation * Vec3{0, 0, half.z});
@@ -374,7 +448,7 @@ void BoxCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
 }
 
 void SphereCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     Vec3 centre = p.toWorld(center);
     float r = std::fabs(radius) * largest(absolute(p.scale));
     minOut = centre - Vec3{r, r, r};
@@ -389,7 +463,7 @@ void CapsuleCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
 }
 
 void PlaneCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     Vec3 extent = absolute(p.rotation * Vec3{size.x * p.scale.x * 0.5f, 0, 0}) +
                   absolute(p.rotation * Vec3{0, 0, size.y * p.scale.z * 0.5f});
     Vec3 centre = p.toWorld(center);
@@ -398,14 +472,14 @@ void PlaneCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
 }
 
 void MeshCollider::worldVertices(std::vector<Vec3>& out) const {
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     out.clear();
     out.reserve(vertices.size());
     for (Vec3 v : vertices) out.push_back(p.toWorld(v + center));
 }
 
 void MeshCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
-    Placement p = placementOf(*this);
+    ColliderPlacement p = placementOf(*this);
     if (vertices.empty()) {
         minOut = maxOut = p.toWorld(center);
         return;
@@ -421,124 +495,44 @@ void MeshCollider::worldBounds(Vec3& minOut, Vec3& maxOut) const {
 
 // ---- The system -----------------------------------------------------------------------------------------
 
-bool PhysicsSystem::raycast(const Ray& worldRay, float maxDistance, RaycastHit& hit) const {
-    Ray ray;
-    if (!unitRay(worldRay, ray)) return false;
-    bool found = false;
-    float limit = maxDistance;
-    RaycastHit candidate;
-    for (const Collider* c : world.colliders()) {
-        if (!c->isActiveAndEnabled()) continue;
-        // The shrinking limit lets shapes behind the best hit give up early; ties keep the first collider.
-        if (c->raycast(ray, limit, candidate) && (!found || candidate.distance < hit.distance)) {
-            hit = candidate;
-            limit = candidate.distance;
-            found = true;
-        }
-    }
-    return found;
-}
+PhysicsSystem::PhysicsSystem(World& world) : scene(std::make_unique<PhysicsScene>(world)) {}
 
-void PhysicsSystem::adoptBody(Rigidbody* body, bool add) {
-    if (!add) {
-        std::erase(bodies, body);
-    } else if (std::find(bodies.begin(), bodies.end(), body) == bodies.end()) {
-        bodies.push_back(body);
-    }
+PhysicsSystem::~PhysicsSystem() = default;
+
+bool PhysicsSystem::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
+    return scene->raycast(ray, maxDistance, hit);
 }
 
 void PhysicsSystem::step(float seconds) {
-    integrateBodies(seconds);
-    findOverlaps();
-    sendTriggerEnters();
+    scene->step(seconds);
 }
 
-void PhysicsSystem::integrateBodies(float seconds) {
-    for (Rigidbody* body : bodies) {
-        Vec3 force = body->pendingForce;
-        body->pendingForce = Vec3::zero();
-        if (body->isKinematic || !body->isActiveAndEnabled()) continue;
-        Vec3 acceleration = body->useGravity ? gravity : Vec3::zero();
-        if (body->mass > 0) acceleration += force / body->mass;
-        body->velocity += acceleration * seconds;
-        Entity& e = body->entity();
-        e.setPosition(e.position() + body->velocity * seconds);
-    }
+void PhysicsSystem::adoptBody(Rigidbody* body, bool add) {
+    scene->adoptBody(body, add);
 }
 
-void PhysicsSystem::findOverlaps() {
-    candidates.clear();
-    for (Collider* c : world.colliders()) {
-        if (!c->isActiveAndEnabled()) continue;
-        Candidate& k = candidates.emplace_back();
-        k.collider = c;
-        k.body = c->attachedRigidbody();
-        c->worldBounds(k.min, k.max);
-    }
-
-    std::less<const void*> before;
-    auto keyOf = [&](const Collider* a, const Collider* b) { return before(a, b) ? Key{a, b} : Key{b, a}; };
-    auto keyBefore = [&](const Key& x, const Key& y) { return x.a != y.a ? before(x.a, y.a) : before(x.b, y.b); };
-    // Pairs whose collider was destroyed read empty here and drop out.
-    previous.clear();
-    for (const Pair& pair : overlapping)
-        if (pair.a && pair.b) previous.push_back(keyOf(pair.a.get(), pair.b.get()));
-    std::sort(previous.begin(), previous.end(), keyBefore);
-
-    overlapping.clear();
-    entered.clear();
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const Candidate& a = candidates[i];
-        for (size_t j = i + 1; j < candidates.size(); ++j) {
-            const Candidate& b = candidates[j];
-            if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
-            // Only something with a rigid body sets a trigger off, and never against its own body.
-            if ((!a.body && !b.body) || a.body == b.body) continue;
-            if (&a.collider->entity() == &b.collider->entity()) continue;
-            if (!boundsOverlap(a.min, a.max, b.min, b.max)) continue;
-            overlapping.push_back({Ref<Collider>(a.collider), Ref<Collider>(b.collider)});
-            if (!std::binary_search(previous.begin(), previous.end(), keyOf(a.collider, b.collider), keyBefore))
-                entered.push_back({Ref<Collider>(a.collider), Ref<Collider>(b.collider)});
-        }
-    }
+void PhysicsSystem::adoptCollider(Collider* collider, bool add) {
+    scene->adoptCollider(collider, add);
 }
 
-namespace {
-
-void notifyEntity(Entity& e, Collider& other) {
-    // Index loop with a fixed count: a handler may add components, which can move the list.
-    size_t count = e.components().size();
-    for (size_t i = 0; i < count && i < e.components().size(); ++i) {
-        if (!e.activeInHierarchy()) return;
-        Component* c = e.components()[i].get();
-        if (c->isDestroyed() || !(c->componentClass().hooks & hookTrigger)) continue;
-        c->onTriggerEnter(other);
-    }
+void PhysicsSystem::adoptJoint(CharacterJoint* joint, bool add) {
+    scene->adoptJoint(joint, add);
 }
 
-// Tells the receiver's entity, and the entity of its rigid body when that is an ancestor.
-void notifyTriggerEnter(Collider& receiver, Collider& other) {
-    if (!receiver.isActiveAndEnabled()) return;
-    Entity& own = receiver.entity();
-    Rigidbody* body = receiver.attachedRigidbody();
-    Ref<Entity> bodyEntity(body && &body->entity() != &own ? &body->entity() : nullptr);
-    notifyEntity(own, other);
-    if (bodyEntity && receiver.isActiveAndEnabled()) notifyEntity(*bodyEntity, other);
+void PhysicsSystem::noteMoved(Entity* entity) {
+    scene->noteMoved(entity);
 }
 
-}  // namespace
+void PhysicsSystem::noteShapeChanged(Collider* collider) {
+    scene->noteShapeChanged(collider);
+}
 
-void PhysicsSystem::sendTriggerEnters() {
-    // Handlers may destroy either side; each call first checks that its receiver still exists. A destroyed
-    // collider's memory lasts until the end of the frame, so it can still be handed over as the other side.
-    for (const Pair& pair : entered) {
-        Collider* a = pair.a.get();
-        Collider* b = pair.b.get();
-        if (!a || !b) continue;
-        notifyTriggerEnter(*a, *b);
-        if (pair.b) notifyTriggerEnter(*b, *a);
-    }
-    entered.clear();
+size_t PhysicsSystem::proxyCount() const {
+    return scene->proxyCount();
+}
+
+size_t PhysicsSystem::jointCount() const {
+    return scene->jointCount();
 }
 
 }  // namespace crown
