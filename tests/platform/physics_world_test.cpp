@@ -185,6 +185,67 @@ TEST_F(PhysicsScale, TriggerEventsOfOneStepFollowTheCreationOfEachPair) {
     EXPECT_EQ(journal.size(), expected.size()) << "once per overlap";
 }
 
+// A trigger meets what its shape meets: within another's bounds but clear of its shape is no enter.
+TEST_F(PhysicsScale, TriggersEnterWhenTheShapesMeetNotTheirBounds) {
+    struct Case {
+        const char* name;
+        void (*build)(Entity& other);
+        Vec3 clear, touching;  // where the trigger ball is clear of the shape, and where it meets it
+    };
+    const Case cases[] = {
+        {"a box turned 45 degrees, by its corner's bounds",
+         [](Entity& o) {
+             o.setEulerAngles({0, 45, 0});
+             o.add<BoxCollider>()->size = {4, 1, 4};
+         },
+         {2.1f, 0, 2.1f},
+         {1.3f, 0, 1.3f}},
+        {"a terrain with a hill, above its flat part",
+         [](Entity& o) {
+             auto* m = o.add<MeshCollider>();
+             m->heights = {0, 0, 0, 0, 6, 0, 0, 0, 0};
+             m->heightColumns = 3;
+             m->cellSize = 10;
+             ASSERT_TRUE(m->buildFromHeights());
+         },
+         {-9, 2, -9},
+         {-9, 0.1f, -9}},
+        {"a capsule, beside its end",
+         [](Entity& o) { o.add<CapsuleCollider>()->height = 4; },
+         {0.6f, 1.9f, 0.6f},
+         {0.4f, 1.9f, 0.4f}},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 100;
+        std::vector<std::string> journal;
+        Entity* other = world.createEntity("other");
+        other->setPosition({x, 0, 0});
+        c.build(*other);
+        Entity* ball = world.createEntity("ball");
+        ball->setPosition(Vec3{x, 0, 0} + c.clear);
+        ball->add<SphereCollider>()->radius = 0.2f;
+        ball->get<SphereCollider>()->isTrigger = true;
+        ball->add<Rigidbody>()->isKinematic = true;
+        ball->add<PhysicsJournalProbe>()->journal = &journal;
+        // The clear place lies within the other's bounds, so that only the shapes can tell.
+        const Collider* shape = nullptr;
+        for (auto& owned : other->components())
+            if (auto* found = dynamic_cast<const Collider*>(owned.get())) shape = found;
+        Vec3 lo, hi, ballLo, ballHi;
+        shape->worldBounds(lo, hi);
+        ball->get<SphereCollider>()->worldBounds(ballLo, ballHi);
+        EXPECT_TRUE(ballLo.x <= hi.x && lo.x <= ballHi.x && ballLo.y <= hi.y && lo.y <= ballHi.y && ballLo.z <= hi.z &&
+                    lo.z <= ballHi.z);
+        physicsSteps(2);
+        EXPECT_TRUE(journal.empty());
+        ball->setPosition(Vec3{x, 0, 0} + c.touching);
+        physicsSteps(1);
+        EXPECT_EQ(journal, std::vector<std::string>{"ball<-other"});
+    }
+}
+
 // ---- Bodies ---------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsScale, BodiesLandOnSolidGroundAndPassThroughTriggersAndKinematicBodies) {

@@ -50,7 +50,7 @@ public:
     // The nearest hit of the ray within `maxDistance`, in world space. A ray that starts inside a solid
     // shape (box, sphere, capsule) does not hit it.
     virtual bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const = 0;
-    // World-space bounds, for trigger overlap tests.
+    // World-space bounds: a trigger overlap starts with them.
     virtual void worldBounds(Vec3& minOut, Vec3& maxOut) const = 0;
     // The shape's fields changed while its entity stood still.
     void shapeChanged();
@@ -177,8 +177,9 @@ public:
     // The first collider hit along the ray (triggers included), active entities only; of equal distances the
     // collider created first.
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
-    // One physics step: rigid bodies move, then trigger enter events fire for new overlaps, ordered by the
-    // creation of the colliders of each pair (the earlier one's, then the later one's).
+    // One physics step: rigid bodies move, then trigger enter events fire for new overlaps (the shapes themselves
+    // meet or touch; two meshes by their bounds), ordered by the creation of the colliders of each pair (the
+    // earlier one's, then the later one's).
     void step(float seconds);
 
     // Components register while they are awake.

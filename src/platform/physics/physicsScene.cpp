@@ -735,6 +735,31 @@ void PhysicsScene::step(float seconds) {
     sendTriggerEnters();
 }
 
+namespace {
+
+// Any point of contact, touching included, ends the test.
+struct ContactProbe : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (point.getDistance() <= touchSlack) touching = true;
+        return 0;
+    }
+    static constexpr btScalar touchSlack = 0.001f;
+};
+
+}  // namespace
+
+bool PhysicsScene::shapesMeet(ColliderProxy& a, ColliderProxy& b) {
+    // Bullet has no test between two triangle meshes: their bounds decide.
+    if (a.key.kind == meshKind && b.key.kind == meshKind) return true;
+    if (!a.object.getBroadphaseHandle() || !b.object.getBroadphaseHandle()) return false;
+    ContactProbe touch;
+    touch.m_closestDistanceThreshold = ContactProbe::touchSlack;
+    dynamics->contactPairTest(&a.object, &b.object, touch);
+    return touch.touching;
+}
+
 void PhysicsScene::findOverlaps() {
     previous.clear();
     for (const Overlap& o : overlapping) previous.push_back(o.key);
@@ -760,6 +785,7 @@ void PhysicsScene::findOverlaps() {
         if (!(pa->min.x <= pb->max.x && pb->min.x <= pa->max.x && pa->min.y <= pb->max.y && pb->min.y <= pa->max.y &&
               pa->min.z <= pb->max.z && pb->min.z <= pa->max.z))
             continue;
+        if (!shapesMeet(*pa, *pb)) continue;
         if (pa->order > pb->order) std::swap(pa, pb);
         overlapping.push_back({{pa->order, pb->order}, pa->collider, pb->collider});
     }

@@ -115,6 +115,7 @@ private:
     void dropConstraint(JointProxy& j);
     void writeBackBodies();
     void findOverlaps();
+    bool shapesMeet(ColliderProxy& a, ColliderProxy& b);
     void sendTriggerEnters();
 
     World& world;
