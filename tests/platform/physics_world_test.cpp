@@ -336,6 +336,32 @@ TEST_F(PhysicsScale, KinematicSwitchAndPlacementByTheGameTakeEffectAtTheNextStep
     EXPECT_NEAR(body->velocity.y, 10 * dt, 1e-4f);
 }
 
+TEST_F(PhysicsScale, ThingsAtNoPlaceAreLeftOutUntilThePlaceIsANumberAgain) {
+    const float nan = std::nanf("");
+    Entity* ground = world.createEntity("ground");
+    ground->add<PlaneCollider>();
+    Entity* lost = world.createEntity("lost");
+    lost->setPosition({nan, 0, 0});
+    lost->add<BoxCollider>();
+    Entity* body = world.createEntity("body");
+    body->setPosition({0, nan, 0});
+    body->add<SphereCollider>();
+    auto* rb = body->add<Rigidbody>();
+    physicsSteps(3);
+    RaycastHit hit;
+    ASSERT_TRUE(world.raycast({{0, 5, 0}, {0, -1, 0}}, 10, hit));
+    EXPECT_EQ(hit.entity, ground);
+    EXPECT_TRUE(std::isnan(body->position().y)) << "left where the game put it";
+
+    lost->setPosition({0, 1, 0});
+    body->setPosition({3, 4, 0});
+    rb->velocity = {};
+    physicsSteps(100);
+    ASSERT_TRUE(world.raycast({{0, 5, 0}, {0, -1, 0}}, 10, hit));
+    EXPECT_EQ(hit.entity, lost);
+    EXPECT_NEAR(body->position().y, 0.5f, 0.05f) << "fell and landed";
+}
+
 // ---- Joints ---------------------------------------------------------------------------------------------
 
 struct ChainCase {

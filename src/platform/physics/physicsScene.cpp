@@ -360,6 +360,7 @@ void PhysicsScene::adoptCollider(Collider* c, bool add) {
         // Bullet leaves them alone; the scene moves them.
         p->object.setActivationState(DISABLE_SIMULATION);
         c->proxy = p.get();
+        p->slot = colliderProxies.size();
         stale.push_back(p.get());
         Entity& e = c->entity();
         e.physicsWatched = 1;
@@ -373,8 +374,9 @@ void PhysicsScene::adoptCollider(Collider* c, bool add) {
     std::erase(stale, p);
     c->proxy = nullptr;
     // Order among the owners does not matter: queries go through Bullet's tree.
-    auto it = std::find_if(colliderProxies.begin(), colliderProxies.end(), [&](auto& q) { return q.get() == p; });
-    std::swap(*it, colliderProxies.back());
+    const size_t slot = p->slot;
+    std::swap(colliderProxies[slot], colliderProxies.back());
+    colliderProxies[slot]->slot = slot;
     colliderProxies.pop_back();
 }
 
@@ -633,6 +635,11 @@ void PhysicsScene::prepareBodies() {
             continue;
         }
         Entity& e = body.entity();
+        if (!finite(e.position()) || !finite(e.rotation()) || !finite(body.velocity)) {
+            // Nowhere to simulate it from: it waits until the game puts it somewhere.
+            leaveWorld(b);
+            continue;
+        }
         solids.clear();
         gatherSolids(e, body, solids);
         if (!b.inWorld || solids != b.built || body.mass != b.builtMass) {

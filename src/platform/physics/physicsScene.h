@@ -49,6 +49,7 @@ struct TriangleTree {
 struct ColliderProxy {
     Collider* collider = nullptr;
     uint64_t order = 0;  // creation order, which settles equal ray distances and the order of trigger events
+    size_t slot = 0;     // where the scene keeps it
     btCollisionObject object;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<TriangleTree> mesh;
