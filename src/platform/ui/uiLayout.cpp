@@ -105,15 +105,19 @@ void UiLayout::layout() {
     canvasLayers.clear();
     sorted.clear();
     for (Canvas* c : canvases)
-        if (!c->isDestroyed() && c->isActiveAndEnabled() && !insideAnotherCanvas(c->entity())) sorted.push_back(c);
+        if (!c->isDestroyed() && c->isActiveAndEnabled() && !insideAnotherCanvas(c->entity()))
+            sorted.push_back({c, static_cast<uint32_t>(sorted.size())});
     // World panels first (they are drawn with the scene), then screen canvases by their order.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Canvas* a, const Canvas* b) {
+    std::sort(sorted.begin(), sorted.end(), [](const Listed& x, const Listed& y) {
+        const Canvas* a = x.canvas;
+        const Canvas* b = y.canvas;
         bool aScreen = a->renderMode == CanvasRenderMode::screenSpace;
         bool bScreen = b->renderMode == CanvasRenderMode::screenSpace;
         if (aScreen != bScreen) return !aScreen;
-        return a->sortOrder < b->sortOrder;
+        if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+        return x.place < y.place;
     });
-    for (Canvas* c : sorted) layoutCanvas(*c);
+    for (const Listed& l : sorted) layoutCanvas(*l.canvas);
 }
 
 bool UiLayout::rootPlacement(const Canvas& c, UiFrame& frame, ScreenRect& local) const {

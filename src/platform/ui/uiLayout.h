@@ -106,7 +106,13 @@ private:
 
     World& world;
     std::vector<Canvas*> canvases;
-    std::vector<Canvas*> sorted;
+    // Canvases with their place in the list, which settles equal orders: a plain sort then keeps them as a
+    // stable one would, without the buffer a stable sort takes every frame.
+    struct Listed {
+        Canvas* canvas;
+        uint32_t place;
+    };
+    std::vector<Listed> sorted;
     std::vector<UiNode> laidOut;
     std::vector<UiDrawLayer> canvasLayers;
     std::vector<const Entity*> lineage;
