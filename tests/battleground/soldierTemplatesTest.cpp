@@ -20,6 +20,7 @@ namespace crown {
 namespace {
 
 using test::BattleWorld;
+using test::PrintTo;
 
 constexpr const char* kinds[] = {"swordsman", "archer", "wizard", "skeleton", "heavy"};
 
@@ -95,6 +96,36 @@ INSTANTIATE_TEST_SUITE_P(Soldier, SoldierTemplates,
                          ::testing::Values(SideCase{"player", "Knight", "Enemy", "Enemy Castle"},
                                            SideCase{"enemy", "Enemy", "Knight", "Player Castle"}),
                          [](const auto& info) { return std::string(info.param.side); });
+
+struct RemainsOfKind {
+    const char* name;  // the kind
+    const char* left;  // the root name of what its death leaves
+};
+
+class KindRemains : public ::testing::TestWithParam<RemainsOfKind> {};
+
+TEST_P(KindRemains, ADeathLeavesTheKindsRagdollOrParticles) {
+    const RemainsOfKind& c = GetParam();
+    for (const char* side : {"player", "enemy"}) {
+        BattleWorld w;
+        const std::string name = std::string("battleground/") + c.name + "_" + side;
+        SCOPED_TRACE(name);
+        Entity* e = w.world.spawn(name, {4, 0, 4}, Quat::identity());
+        ASSERT_NE(e, nullptr);
+        w.runFrames(1);
+        e->get<Character>()->lives = 0;
+        w.runFrames(1);
+        EXPECT_NE(w.world.find(c.left), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Soldier, KindRemains,
+                         ::testing::Values(RemainsOfKind{"swordsman", "Ragdoll_swordsman"},
+                                           RemainsOfKind{"archer", "Ragdoll_archer"},
+                                           RemainsOfKind{"heavy", "Ragdoll_heavy"},
+                                           RemainsOfKind{"wizard", "Death burst"},
+                                           RemainsOfKind{"skeleton", "Bone dust"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoldierTemplates, TheHeavyIsSlowAndStrong) {
     BattleWorld w;
