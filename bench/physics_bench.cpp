@@ -164,6 +164,16 @@ void printSummary(const SummaryReporter& reporter) {
         std::printf("%10d %14.1f %16.1f %12.1f\n", count, SummaryReporter::micros(*step),
                     SummaryReporter::nanos(*step) / count, SummaryReporter::nanos(*ray) / raysPerBatch);
     }
+    // How flat the costs are: the largest field against the smallest (1 is perfectly flat).
+    const auto* stepSmall = reporter.find("physicsStep/colliders:" + std::to_string(counts.front()));
+    const auto* stepLarge = reporter.find("physicsStep/colliders:" + std::to_string(counts.back()));
+    const auto* raySmall = reporter.find("rayCast/colliders:" + std::to_string(counts.front()));
+    const auto* rayLarge = reporter.find("rayCast/colliders:" + std::to_string(counts.back()));
+    if (!stepSmall || !stepLarge || !raySmall || !rayLarge) return;
+    const double growth = static_cast<double>(counts.back()) / counts.front();
+    std::printf("%dx the colliders: step cost per collider x%.2f, ray cost x%.2f\n", static_cast<int>(growth),
+                SummaryReporter::nanos(*stepLarge) / SummaryReporter::nanos(*stepSmall) / growth,
+                SummaryReporter::nanos(*rayLarge) / SummaryReporter::nanos(*raySmall));
 }
 
 }  // namespace
