@@ -32,14 +32,14 @@ struct SpawnerValues {
     float spawnWait = 1;
     int waveWait = 2;
     bool randomSpawnPositions = false;
-    std::string enemies = R"(["waves/grunt"])";
+    const char* enemies = R"(["waves/grunt"])";
     int spawnPoints = 3;  // named A, B, C, ... from left to right
 };
 
 std::string spawnerScene(const SpawnerValues& v) {
-    std::string text = R"({"entities": [
+    std::string text = std::string(R"({"entities": [
         {"id": "spawner", "name": "Waves", "components": [{"type": "EnemySpawner", "fields": {
-            "enemies": )" +
+            "enemies": )") +
                        v.enemies + R"(, "startEnemyCount": )" + std::to_string(v.startEnemyCount) +
                        R"(, "extraEnemiesPerWave": )" + std::to_string(v.extraEnemiesPerWave) + R"(, "startWait": )" +
                        std::to_string(v.startWait) + R"(, "spawnWait": )" + std::to_string(v.spawnWait) +
@@ -174,8 +174,8 @@ TEST(EnemySpawner, SpawnPointsTakeTurnsByWaveOrComeAtRandomFromEveryPoint) {
         const char* what;
         SpawnerValues values;
         double seconds;
-        std::string points;  // the exact order, or empty for the random cases
-        std::string mustUse;
+        const char* points;  // the exact order, or empty for the random cases
+        const char* mustUse;
     };
     const Case cases[] = {
         {"in turn, one point per wave",
@@ -208,8 +208,9 @@ TEST(EnemySpawner, SpawnPointsTakeTurnsByWaveOrComeAtRandomFromEveryPoint) {
         SpawnerLevel level(c.values);
         level.run(c.seconds);
         std::string order = level.pointsInOrder();
-        if (!c.points.empty()) {
-            EXPECT_EQ(order.substr(0, c.points.size()), c.points);
+        const std::string points = c.points;
+        if (!points.empty()) {
+            EXPECT_EQ(order.substr(0, points.size()), points);
             continue;
         }
         ASSERT_GE(order.size(), 60u);
