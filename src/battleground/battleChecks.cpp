@@ -8,7 +8,9 @@
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/nav/navMeshAgent.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
+#include "platform/scene/sceneLoader.h"
 #include "platform/ui/uiComponents.h"
 
 using crown::CheckContext;
@@ -43,13 +45,31 @@ void checkSoldierParts(Entity& e, CheckContext& ctx) {
         fail("selectedObject", "a soldier needs a child \"selected object\" to show while it is selected");
 }
 
+// A wave brings the enemy's soldiers: a template of another side, or of no soldier, would fight for nobody.
+void checkEnemyTemplate(const crown::TemplateRef& templ, const std::string& field, CheckContext& ctx) {
+    const crown::TemplateAsset* asset = ctx.world.assets().findTemplate(templ.name);
+    if (!asset) return;  // the loader has reported it already
+    crown::World scratch(ctx.world.assets());
+    Entity* root = crown::instantiateTemplate(scratch, *asset, {}, crown::Quat::identity(), nullptr, {.wake = false});
+    if (!root) return;
+    if (!hasComponentNamed(*root, soldierClass))
+        ctx.fail(field, "template \"" + templ.name + "\" is no soldier: its root has no " + soldierClass);
+    else if (root->tag() != "Enemy")
+        ctx.fail(field, "template \"" + templ.name + "\" is tagged \"" + root->tag() +
+                            "\"; the waves bring soldiers tagged \"Enemy\"");
+}
+
 }  // namespace
 
 void checkEnemySpawner(EnemySpawner& spawner, CheckContext& ctx) {
     if (spawner.enemies.empty()) ctx.fail("enemies", "is empty; the spawner needs at least one enemy template");
-    for (size_t i = 0; i < spawner.enemies.size(); ++i)
+    for (size_t i = 0; i < spawner.enemies.size(); ++i) {
+        const std::string field = "enemies[" + std::to_string(i) + "]";
         if (spawner.enemies[i].empty())
-            ctx.fail("enemies[" + std::to_string(i) + "]", "is empty; every entry must name an enemy template");
+            ctx.fail(field, "is empty; every entry must name an enemy template");
+        else
+            checkEnemyTemplate(spawner.enemies[i], field, ctx);
+    }
     std::vector<Entity*> points = ctx.world.findAllWithTag(EnemySpawner::spawnPositionTag);
     if (points.empty())
         ctx.fail("spawnObjects", std::string("the level has no entity tagged \"") + EnemySpawner::spawnPositionTag +

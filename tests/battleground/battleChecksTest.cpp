@@ -47,7 +47,7 @@ std::string spawner(const std::string& fields) {
 
 const std::string points =
     R"({"name": "A", "tag": "Enemy spawn position"}, {"name": "B", "tag": "Enemy spawn position"})";
-const std::string goodWaves = R"("enemies": ["waves/grunt"], "startEnemyCount": 3, "extraEnemiesPerWave": 2)";
+const std::string goodWaves = R"("enemies": ["waves/raider"], "startEnemyCount": 3, "extraEnemiesPerWave": 2)";
 
 struct RuleCase {
     const char* what;
@@ -72,15 +72,21 @@ TEST(BattleChecks, ASpawnerThatCannotSpawnIsAnError) {
         {"no templates", spawner(R"("startEnemyCount": 3)") + ", " + points, "Waves (w)", "EnemySpawner", "enemies",
          "at least one enemy template"},
         {"an empty template entry",
-         spawner(R"("enemies": ["waves/grunt", null], "startEnemyCount": 3)") + ", " + points, "Waves (w)",
+         spawner(R"("enemies": ["waves/raider", null], "startEnemyCount": 3)") + ", " + points, "Waves (w)",
          "EnemySpawner", "enemies[1]", "is empty"},
         {"no spawn points", spawner(goodWaves), "Waves (w)", "EnemySpawner", "spawnObjects",
          "no entity tagged \"Enemy spawn position\""},
         {"a spawn point with the wrong tag", spawner(goodWaves) + R"(, {"name": "A", "tag": "Enemy spawn"})",
          "Waves (w)", "EnemySpawner", "spawnObjects", "no entity tagged"},
         {"waves that never hold a soldier",
-         spawner(R"("enemies": ["waves/grunt"], "startEnemyCount": 0, "extraEnemiesPerWave": -1)") + ", " + points,
+         spawner(R"("enemies": ["waves/raider"], "startEnemyCount": 0, "extraEnemiesPerWave": -1)") + ", " + points,
          "Waves (w)", "EnemySpawner", "startEnemyCount", "no wave ever has a soldier"},
+        {"a template of the player's side",
+         spawner(R"("enemies": ["waves/raider", "waves/guard"], "startEnemyCount": 3)") + ", " + points, "Waves (w)",
+         "EnemySpawner", "enemies[1]", "is tagged \"Knight\""},
+        {"a template that is no soldier",
+         spawner(R"("enemies": ["waves/grunt"], "startEnemyCount": 3)") + ", " + points, "Waves (w)", "EnemySpawner",
+         "enemies[0]", "is no soldier"},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +97,7 @@ TEST(BattleChecks, ASpawnerThatCannotSpawnIsAnError) {
 TEST(BattleChecks, ASpawnerWithTemplatesAndPointsPasses) {
     EXPECT_TRUE(checkLevel(spawner(goodWaves) + ", " + points).empty());
     // Waves that start empty but grow are a level's choice.
-    EXPECT_TRUE(checkLevel(spawner(R"("enemies": ["waves/grunt"], "startEnemyCount": -2, "extraEnemiesPerWave": 1)") +
+    EXPECT_TRUE(checkLevel(spawner(R"("enemies": ["waves/raider"], "startEnemyCount": -2, "extraEnemiesPerWave": 1)") +
                            ", " + points)
                     .empty());
 }
