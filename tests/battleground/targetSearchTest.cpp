@@ -1,8 +1,6 @@
 // The opponent a soldier chooses: the grid's answer against the look at every opponent, and the requests of
 // many deaths in one frame answered once per soldier against the same requests answered at every death, on
 // random battles where soldiers tick, die, spawn and read their targets between the deaths.
-#include "battleground/targetSearch.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battleground/targetSearch.h"
 #include "crownBuildPaths.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
