@@ -31,6 +31,10 @@ struct SideCase {
     const char* attackCastleTag;
 };
 
+void PrintTo(const SideCase& c, std::ostream* out) {
+    *out << c.side;
+}
+
 class SoldierTemplates : public ::testing::TestWithParam<SideCase> {};
 
 TEST_P(SoldierTemplates, EveryKindSpawnsWholeForItsSide) {

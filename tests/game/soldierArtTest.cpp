@@ -16,6 +16,13 @@
 #include "platform/render/skinnedModels.h"
 #include "platform/scene/assets.h"
 
+namespace crown::art {
+// Found by argument lookup, so the test list shows the kind's name.
+void PrintTo(SoldierKind kind, std::ostream* out) {
+    *out << soldierKindName(kind);
+}
+}  // namespace crown::art
+
 namespace crown {
 namespace {
 

@@ -370,6 +370,10 @@ struct ChainCase {
     bool staysTogether;
 };
 
+void PrintTo(const ChainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class JointChain : public PhysicsScale, public ::testing::WithParamInterface<ChainCase> {};
 
 // A chain of three capsules hanging down from its top, kicked sideways at the top and dropped on the ground.
