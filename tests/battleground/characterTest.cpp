@@ -217,6 +217,27 @@ TEST(Soldier, DrainsDamageTimesFrameTimeFromItsTarget) {
     EXPECT_NEAR(opponent.lives, 100 - 12 * 30 * test::battleFrameSeconds, 1e-3f);
 }
 
+TEST(Soldier, AnOpponentShovedJustOutOfReachIsFollowedAndFoughtToTheEnd) {
+    BattleWorld w;
+    w.ground(60, {}, true);
+    Character& self = w.soldier("Self", "Knight", {0, 0, 0});
+    Character& opponent = w.soldier("Opponent", "Enemy", {1.45f, 0, 0}, {.agent = false});
+    opponent.lives = 15;
+    opponent.damage = 0;
+    Ref<Entity> opponentEntity = &opponent.entity();
+    w.runSeconds(0.5f);
+    ASSERT_TRUE(attacking(self)) << "within its stopping distance from the start";
+    // Up to the height the soldier walks at, so that the reach is measured along the ground.
+    const float walkHeight = self.entity().position().y;
+    opponent.entity().setPosition({1.45f, walkHeight, 0});
+    w.runSeconds(0.5f);
+    ASSERT_TRUE(attacking(self));
+    // A shove smaller than any replanning puts the opponent just beyond the soldier's reach.
+    opponent.entity().setPosition({1.53f, walkHeight, 0});
+    w.runSeconds(3);
+    EXPECT_FALSE(opponentEntity) << "the soldier closes in again and drains it";
+}
+
 // ---- Roaming --------------------------------------------------------------------------------------------
 
 TEST(Soldier, WithNothingToFightItRoamsToAPointOnTheGroundInsideTheWalkArea) {

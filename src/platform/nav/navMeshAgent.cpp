@@ -25,10 +25,13 @@ void NavMeshAgent::onDestroy() {
 }
 
 bool NavMeshAgent::setDestination(Vec3 point) {
-    // Chasing a moving point sets it every frame; small moves keep the path already planned.
-    if (destinationSet && distance(point, wanted) < replanDistance) return true;
+    // Chasing a moving point sets it every frame; small moves keep the path already planned. A holding agent
+    // takes even a small move once it puts the point out of its reach, else it would stand just short of it.
+    const bool small = destinationSet && distance(point, wanted) < replanDistance;
+    if (small && !(holding && distance(entity().position(), point) > NavigationSystem::reachOf(*this))) return true;
     Vec3 onMesh;
     if (!world().navigation().nearestPoint(point, onMesh)) return false;
+    if (small && distance(entity().position(), onMesh) <= NavigationSystem::reachOf(*this)) return true;
     wanted = point;
     target = onMesh;
     destinationSet = true;

@@ -32,8 +32,6 @@ constexpr float crowdMaxAgentRadius = 1.0f;
 constexpr float joinReach = 2.0f;
 // The crowd slows down towards its target without ever quite reaching it: this near counts as there.
 constexpr float arrivalDistance = 0.05f;
-// A holding agent pushed this much past its stopping distance walks back.
-constexpr float holdSlack = 0.5f;
 // Entities moved by hand further than this since the crowd placed them are put back into the crowd there.
 constexpr float movedByHand = 1e-3f;
 constexpr int buildThreads = 4;
@@ -68,7 +66,7 @@ bool isInside(const Entity* e, const Entity& root) {
     return false;
 }
 
-dtCrowdAgentParams crowdParams(const NavMeshAgent& agent) {
+dtCrowdAgentParams crowdParams(const NavMeshAgent& agent, bool holding) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(agent.radius, 0.05f, crowdMaxAgentRadius);
     p.height = std::max(0.1f, agent.height);
@@ -77,8 +75,10 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& agent) {
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags =
+        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // A holding agent keeps its place: drifting away from its neighbours would carry it out of its reach.
+    if (!holding) p.updateFlags |= DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -373,7 +373,7 @@ bool NavigationSystem::joinCrowd(NavMeshAgent& agent) {
         agent.triedAt = s.departures;
         return false;
     }
-    dtCrowdAgentParams params = crowdParams(agent);
+    dtCrowdAgentParams params = crowdParams(agent, agent.holding);
     noteParameters(agent);
     int index = s.crowd->addAgent(raw(onMesh), &params);
     if (index < 0) {
@@ -423,7 +423,7 @@ void NavigationSystem::prepare(NavMeshAgent& agent) {
     const int index = agent.crowdIndex;
     if (agent.speed != agent.givenSpeed || agent.acceleration != agent.givenAcceleration ||
         agent.radius != agent.givenRadius || agent.height != agent.givenHeight) {
-        dtCrowdAgentParams params = crowdParams(agent);
+        dtCrowdAgentParams params = crowdParams(agent, agent.holding);
         noteParameters(agent);
         s.crowd->updateAgentParameters(index, &params);
     }
@@ -432,25 +432,39 @@ void NavigationSystem::prepare(NavMeshAgent& agent) {
     if (agent.stopped) {
         if (crowdAgent->targetState != DT_CROWDAGENT_TARGET_NONE) s.crowd->resetMoveTarget(index);
         agent.destinationChanged = true;  // walks on when released
-        agent.holding = false;
+        setHolding(agent, false);
         return;
     }
     if (agent.destinationChanged) {
         requestMove(agent);
         return;
     }
-    const float reach = std::max(agent.stoppingDistance, arrivalDistance);
-    if (agent.holding) {
-        if (distance(vec(crowdAgent->npos), agent.target) > reach + holdSlack) requestMove(agent);
-        return;
-    }
+    const float reach = reachOf(agent);
     // It brakes after the crowd lets go, so it lets go that much early.
     const float speed = dtVlen(crowdAgent->vel),
                 braking = agent.acceleration > 0 ? speed * speed / (2 * agent.acceleration) : 0;
+    // A holding agent walks again as soon as it would come to rest out of reach, with no slack: a caller that
+    // acts within the stopping distance must never find its agent standing just outside it.
+    if (agent.holding) {
+        if (distance(vec(crowdAgent->npos), agent.target) - braking > reach) requestMove(agent);
+        return;
+    }
     if (crowdAgent->targetState == DT_CROWDAGENT_TARGET_VALID && pathLeft(*crowdAgent) - braking <= reach) {
         s.crowd->resetMoveTarget(index);
-        agent.holding = true;
+        setHolding(agent, true);
     }
+}
+
+float NavigationSystem::reachOf(const NavMeshAgent& agent) {
+    return std::max(agent.stoppingDistance, arrivalDistance);
+}
+
+void NavigationSystem::setHolding(NavMeshAgent& agent, bool holding) {
+    if (agent.holding == holding) return;
+    agent.holding = holding;
+    if (agent.crowdIndex < 0 || !impl->crowd) return;
+    const dtCrowdAgentParams params = crowdParams(agent, agent.holding);
+    impl->crowd->updateAgentParameters(agent.crowdIndex, &params);
 }
 
 void NavigationSystem::requestMove(NavMeshAgent& agent) {
@@ -460,7 +474,7 @@ void NavigationSystem::requestMove(NavMeshAgent& agent) {
     float onMesh[3];
     s.query->findNearestPoly(raw(agent.target), raw(extents), &s.filter, &ref, onMesh, nullptr);
     agent.destinationChanged = false;
-    agent.holding = false;
+    setHolding(agent, false);
     if (ref) s.crowd->requestMoveTarget(agent.crowdIndex, ref, onMesh);
 }
 

@@ -94,6 +94,9 @@ private:
     static void noteParameters(NavMeshAgent& agent);
     void prepare(NavMeshAgent& agent);
     void requestMove(NavMeshAgent& agent);
+    void setHolding(NavMeshAgent& agent, bool holding);
+    // How near the destination counts as there: the stopping distance, or the crowd's own arrival.
+    static float reachOf(const NavMeshAgent& agent);
     void place(NavMeshAgent& agent, float deltaSeconds);
     float remainingDistanceOf(const NavMeshAgent& agent) const;
     Vec3 velocityOf(const NavMeshAgent& agent) const;

@@ -330,6 +330,50 @@ TEST_F(NavWorld, AnAgentWalksAroundAnObstacleAndStopsWithinItsStoppingDistance) 
     EXPECT_LT(a->velocity().length(), 0.05f);
 }
 
+// An agent holding at its stopping distance whose destination ends up just beyond it, by a small move of the
+// destination or a shorter stopping distance, walks in again: a caller that acts once within reach must never
+// wait on an agent that stands just outside it.
+struct BeyondReachCase {
+    const char* name;
+    float destinationMove;  // metres the destination moves away from the agent while it holds
+    float stoppingAfter;    // the stopping distance from then on
+};
+
+void PrintTo(const BeyondReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldBeyondReach : public NavWorld, public ::testing::WithParamInterface<BeyondReachCase> {};
+
+TEST_P(HeldBeyondReach, WalksBackWithinItsStoppingDistance) {
+    const BeyondReachCase& c = GetParam();
+    constexpr float stopping = 1.5f, heldAt = 1.45f;
+    flatGround();
+    const Vec3 goal{0, 0, 0};
+    NavMeshAgent* a = agent("Walker", {-heldAt, 0, 0}, stopping);
+    ASSERT_TRUE(nav().buildFromScene());
+    ASSERT_TRUE(a->setDestination(goal));
+    run(0.5f);
+    Entity& e = a->entity();
+    ASSERT_NEAR(horizontalDistance(e.position(), goal), heldAt, 0.01f) << "already within reach: it holds";
+
+    const Vec3 moved = goal + Vec3{c.destinationMove, 0, 0};
+    a->stoppingDistance = c.stoppingAfter;
+    a->setDestination(moved);
+    ASSERT_GT(horizontalDistance(e.position(), moved), c.stoppingAfter) << "the case must put it beyond reach";
+    run(2);
+    EXPECT_LE(horizontalDistance(e.position(), moved), c.stoppingAfter);
+    EXPECT_LE(a->remainingDistance(), c.stoppingAfter);
+    EXPECT_LT(a->velocity().length(), 0.05f) << "and holds there again";
+}
+
+INSTANTIATE_TEST_SUITE_P(NavWorld, HeldBeyondReach,
+                         ::testing::Values(BeyondReachCase{"DestinationMovedLessThanTheReplanDistance", 0.08f, 1.5f},
+                                           BeyondReachCase{"DestinationMovedPastTheReplanDistance", 0.2f, 1.5f},
+                                           BeyondReachCase{"StoppingDistanceShortened", 0, 1.4f},
+                                           BeyondReachCase{"BothAtOnce", 0.05f, 1.42f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NavWorld, RemainingDistanceFollowsThePathNotTheStraightLine) {
     flatGround();
     wall("Wall", {0, 1.5f, 0}, {2, 3, 16});
