@@ -91,7 +91,7 @@ void Character::start() {
     findClosestCastle();
     if (Entity* dust = entity().findChild("dust")) dustEffect = dust->get<crown::ParticleEffect>();
     if (wizard) startRoutine(spawnSkeletons());
-    area = world().findComponent<WalkArea>();
+    area = WalkArea::firstActive(world());
 }
 
 void Character::takeParts() {

@@ -272,6 +272,33 @@ TEST(Soldier, WithoutAWalkAreaAnIdleSoldierKeepsItsLastDestination) {
     EXPECT_LT(distance(self.agent->destination(), {4, 0, 4}), 0.35f);
 }
 
+// A soldier takes the first walk area that is awake on an active entity when it starts; one destroyed (as a
+// scene's unload does) is never handed to a soldier that starts later.
+TEST(Soldier, TakesTheFirstActiveWalkAreaAndNeverOneDestroyedBeforeItStarts) {
+    BattleWorld w;
+    auto makeArea = [&](const char* name) { return w.world.createEntity(name)->add<WalkArea>(); };
+    auto areaOfNewSoldier = [&](const char* name) {
+        Character& c = w.soldier(name, "Knight", {0, 0, 0});
+        w.runFrames(1);  // starts
+        return c.area.get();
+    };
+    WalkArea* first = makeArea("First area");
+    WalkArea* second = makeArea("Second area");
+    EXPECT_EQ(areaOfNewSoldier("A"), first);
+
+    first->entity().setActive(false);
+    EXPECT_EQ(areaOfNewSoldier("B"), second) << "an inactive area is skipped";
+    first->entity().setActive(true);
+    EXPECT_EQ(areaOfNewSoldier("C"), first) << "and found again once active";
+
+    w.world.destroy(&first->entity());
+    w.world.destroy(&second->entity());
+    w.runFrames(1);
+    EXPECT_EQ(areaOfNewSoldier("D"), nullptr) << "none left";
+    WalkArea* next = makeArea("Next scene's area");
+    EXPECT_EQ(areaOfNewSoldier("E"), next);
+}
+
 TEST(Soldier, ARoamingRayThatMissesGivesZeroAndANewDrawNextTick) {
     BattleWorld w;
     Entity* areaEntity = w.world.createEntity("Walk area");
