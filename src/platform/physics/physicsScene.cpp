@@ -14,8 +14,25 @@ namespace {
 
 // What a Bullet object stands for, in its user index.
 enum Role : int { colliderRole = 1, bodyRole = 2 };
-// Collision groups: every collider's query object, and the simulated bodies.
-constexpr int colliderGroup = 1, bodyGroup = 2, allGroups = colliderGroup | bodyGroup;
+// Collision groups: the query objects of colliders that move with a body, the simulated bodies, and the query
+// objects of colliders without a body. Two colliders without a body never make a pair (a soldier and the ground
+// under it, two soldiers, two castle parts), and their groups say so before anything is read behind the proxies.
+constexpr int colliderGroup = 1, bodyGroup = 2, loneGroup = 4, allGroups = colliderGroup | bodyGroup | loneGroup;
+
+int groupOf(const ColliderProxy& p) {
+    return p.body ? colliderGroup : loneGroup;
+}
+int maskOf(const ColliderProxy& p) {
+    return p.body ? allGroups : allGroups & ~loneGroup;
+}
+
+// Files the proxy's groups again after its body changed, for the pairs the broad phase finds from now on.
+void refileGroups(ColliderProxy& p) {
+    if (btBroadphaseProxy* handle = p.object.getBroadphaseHandle()) {
+        handle->m_collisionFilterGroup = groupOf(p);
+        handle->m_collisionFilterMask = maskOf(p);
+    }
+}
 enum ShapeKind : int { boxKind, sphereKind, capsuleKind, planeKind, meshKind };
 // A plane is solid as a slab this thick below its face, so that falling bodies rest on it.
 constexpr float planeThickness = 0.1f;
@@ -457,6 +474,7 @@ void PhysicsScene::refreshBodies(Entity& e, const Rigidbody* leaving) {
             if (Rigidbody* found = up->get<Rigidbody>(); found && found != leaving) body = found;
         if (c->proxy->body == body) continue;
         c->proxy->body = body;
+        refileGroups(*c->proxy);
         // Its pairs follow other rules now: filed again, it finds them afresh.
         noteShapeChanged(c);
     }
@@ -469,6 +487,7 @@ void PhysicsScene::syncProxy(ColliderProxy& p) {
     if (Rigidbody* body = c.attachedRigidbody(); body != p.body) {
         p.body = body;
         p.shapeStale = true;
+        refileGroups(p);
     }
     const ColliderPlacement placement = placementOf(c);
     btTransform where;
@@ -501,7 +520,7 @@ void PhysicsScene::syncProxy(ColliderProxy& p) {
         p.shapeStale = false;
         p.object.setCollisionShape(p.shape.get());
         p.object.setWorldTransform(where);
-        dynamics->addCollisionObject(&p.object, colliderGroup, allGroups);
+        dynamics->addCollisionObject(&p.object, groupOf(p), maskOf(p));
     } else {
         p.object.setWorldTransform(where);
         dynamics->updateSingleAabb(&p.object);
