@@ -301,6 +301,50 @@ TEST_F(WorldTest, AwakeIsDeferredUntilTheFirstActivation) {
     }
 }
 
+// A component woken and then held back before its first frame waits out any number of frames, and starts in the
+// frame after whatever lets it go.
+TEST_F(WorldTest, AStartHeldBackRunsInTheFrameAfterItIsLetGo) {
+    struct Case {
+        const char* name;
+        void (*holdBack)(WorldProbe& p, Entity& unit, Entity& parent);
+        void (*letGo)(WorldProbe& p, Entity& unit, Entity& parent, Entity& shown);
+    };
+    const Case cases[] = {
+        {"disabled, then enabled", [](WorldProbe& p, Entity&, Entity&) { p.setEnabled(false); },
+         [](WorldProbe& p, Entity&, Entity&, Entity&) { p.setEnabled(true); }},
+        {"entity hidden, then shown", [](WorldProbe&, Entity& unit, Entity&) { unit.setActive(false); },
+         [](WorldProbe&, Entity& unit, Entity&, Entity&) { unit.setActive(true); }},
+        {"parent hidden, then shown", [](WorldProbe&, Entity&, Entity& parent) { parent.setActive(false); },
+         [](WorldProbe&, Entity&, Entity& parent, Entity&) { parent.setActive(true); }},
+        {"parent hidden, then moved under a shown one",
+         [](WorldProbe&, Entity&, Entity& parent) { parent.setActive(false); },
+         [](WorldProbe&, Entity& unit, Entity&, Entity& shown) { unit.setParent(&shown); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        World w(assets);
+        Entity* parent = w.createEntity("parent");
+        Entity* shown = w.createEntity("shown");
+        Entity* unit = w.createEntity("unit");
+        unit->setParent(parent);
+        auto* p = unit->add<WorldProbe>();
+        c.holdBack(*p, *unit, *parent);
+        auto starts = [] {
+            std::vector<std::string> out;
+            for (auto& line : journal)
+                if (line.find(".start@") != std::string::npos) out.push_back(line);
+            return out;
+        };
+        frames(w, 3);
+        EXPECT_TRUE(starts().empty());
+        c.letGo(*p, *unit, *parent, *shown);
+        frames(w, 2);
+        EXPECT_EQ(starts(), std::vector<std::string>{"probe.start@4"});
+        EXPECT_EQ(p->updates, 2);
+    }
+}
+
 // ---- Time -----------------------------------------------------------------------------------------------
 
 TEST_F(WorldTest, SixtyFramesGiveFiftyPhysicsStepsOfTheFixedStep) {

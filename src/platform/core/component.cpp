@@ -9,6 +9,11 @@ World& Component::world() const {
     return owner->world();
 }
 
+void Component::setEnabled(bool on) {
+    if (on && !enabledFlag) world().onEnabled();
+    enabledFlag = on;
+}
+
 bool Component::isActiveAndEnabled() const {
     return enabledFlag && !destroyed && owner->activeInHierarchy();
 }

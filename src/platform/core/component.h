@@ -35,7 +35,7 @@ public:
 
     bool enabled() const { return enabledFlag; }
     bool isDestroyed() const { return destroyed; }
-    void setEnabled(bool on) { enabledFlag = on; }
+    void setEnabled(bool on);
     // Enabled and on an entity that is active with all its parents.
     bool isActiveAndEnabled() const;
 

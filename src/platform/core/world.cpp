@@ -97,7 +97,8 @@ void World::beginInput() {
 }
 
 void World::runStarts() {
-    if (pendingStart.empty()) return;
+    if (pendingStart.empty() || !startsMayRun) return;
+    startsMayRun = false;
     // Components created by a start() wait for the next frame, as the first tick comes in the next tick phase.
     // The two lists trade places and keep their room, so a component left waiting costs no allocation.
     std::vector<Component*>& batch = startBatch;
@@ -436,11 +437,13 @@ void World::wakeComponent(Component* c) {
     if (!c->destroyed && !c->startQueued && !c->started) {
         c->startQueued = true;
         pendingStart.push_back(c);
+        startsMayRun = true;
     }
 }
 
 void World::onActivated(Entity* e) {
     if (!e->activeHierarchy) return;
+    startsMayRun = true;
     for (auto& c : e->componentList)
         if (!c->wakeDeferred) wakeComponent(c.get());
     for (Entity* child : e->childList) onActivated(child);

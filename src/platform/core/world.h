@@ -192,6 +192,7 @@ public:
     void wakeComponent(Component* c);
     void onTagChanged(Entity* e, const std::string& oldTag);
     void onActivated(Entity* e);
+    void onEnabled() { startsMayRun = true; }
     void onDeactivated(Entity* e);
     void adoptColliders(Collider* c, bool add);
     // World transform caches of entities with children, by slot (0 is none).
@@ -290,6 +291,9 @@ private:
     uint32_t freeTransform = 0;   // the first free slot, 0 for none
     std::vector<Component*> pendingStart;
     std::vector<Component*> startBatch;  // the list runStarts works through
+    // Whether a component may have become ready to start since the waiting ones were last looked at: one gets
+    // ready only by being queued, enabled or activated, so the ones under hidden entities cost nothing a frame.
+    bool startsMayRun = false;
     std::vector<Component*> updaters, fixedUpdaters, lateUpdaters, guiPass;
     std::vector<Collider*> colliderList;
     bool listsHaveHoles = false;
