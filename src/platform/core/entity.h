@@ -14,6 +14,7 @@
 namespace crown {
 
 class World;
+struct ColliderProxy;
 
 // The world values of an entity, kept for entities with children.
 struct WorldTransform {
@@ -168,6 +169,9 @@ private:
     uint32_t physicsMoved : 1 = 0;
     // Where the entity stands in its tag's spatial grid, or -1 when its tag has none.
     int32_t gridSlot = -1;
+    // The physics world's objects for the colliders here, chained in the components' order: a move reaches
+    // them without a look at every component.
+    ColliderProxy* colliderChain = nullptr;
 };
 
 }  // namespace crown

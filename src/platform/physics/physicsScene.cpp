@@ -355,7 +355,19 @@ PhysicsScene::~PhysicsScene() {
     for (auto& p : colliderProxies) {
         if (p->object.getBroadphaseHandle()) dynamics->removeCollisionObject(&p->object);
         p->collider->proxy = nullptr;
+        p->collider->entity().colliderChain = nullptr;
     }
+}
+
+void PhysicsScene::chainColliders(Entity& e) {
+    ColliderProxy** link = &e.colliderChain;
+    for (auto& owned : e.components()) {
+        Collider* c = asCollider(owned.get());
+        if (!c || !c->proxy) continue;
+        *link = c->proxy;
+        link = &c->proxy->nextOnEntity;
+    }
+    *link = nullptr;
 }
 
 size_t PhysicsScene::jointCount() const {
@@ -383,6 +395,7 @@ void PhysicsScene::adoptCollider(Collider* c, bool add) {
         e.physicsWatched = 1;
         e.watchFromAbove();
         colliderProxies.push_back(std::move(p));
+        chainColliders(e);
         return;
     }
     ColliderProxy* p = c->proxy;
@@ -390,6 +403,7 @@ void PhysicsScene::adoptCollider(Collider* c, bool add) {
     if (p->object.getBroadphaseHandle()) dynamics->removeCollisionObject(&p->object);
     std::erase(stale, p);
     c->proxy = nullptr;
+    chainColliders(c->entity());
     // Order among the owners does not matter: queries go through Bullet's tree.
     const size_t slot = p->slot;
     std::swap(colliderProxies[slot], colliderProxies.back());
@@ -454,10 +468,8 @@ void PhysicsScene::syncMoved() {
         Entity* e = moved[i].get();
         if (!e) continue;
         e->physicsMoved = 0;
-        for (auto& owned : e->components()) {
-            if (owned->isDestroyed()) continue;
-            if (Collider* c = asCollider(owned.get()); c && c->proxy) syncProxy(*c->proxy);
-        }
+        for (ColliderProxy* p = e->colliderChain; p; p = p->nextOnEntity)
+            if (!p->collider->isDestroyed()) syncProxy(*p);
     }
     moved.clear();
     for (size_t i = 0; i < stale.size(); ++i) syncProxy(*stale[i]);

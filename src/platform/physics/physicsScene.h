@@ -57,6 +57,7 @@ struct ColliderProxy {
     Vec3 min, max;              // exact world bounds, for trigger overlaps
     Rigidbody* body = nullptr;  // the body it moves with, kept up to date as bodies come and go
     bool shapeStale = true;
+    ColliderProxy* nextOnEntity = nullptr;  // the next collider's object on the same entity
 };
 
 struct BodyProxy {
@@ -109,6 +110,7 @@ private:
     void syncMoved();
     void syncProxy(ColliderProxy& p);
     void refreshBodies(Entity& e, const Rigidbody* leaving);
+    static void chainColliders(Entity& e);
     void prepareBodies();
     void buildBody(BodyProxy& b);
     void leaveWorld(BodyProxy& b);
