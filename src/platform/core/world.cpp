@@ -644,14 +644,12 @@ void World::compactLists() {
     componentHoles.clear();
     if (!entitiesHaveHoles) return;
     for (auto& [tag, members] : tags) std::erase_if(members, [](Entity* e) { return e->destroyedFlag; });
-    for (auto& e : entities) {
-        if (!e->destroyedFlag) {
-            std::erase_if(e->childList, [](Entity* c) { return c->destroyedFlag; });
-            continue;
-        }
-        // A destroyed child of a live parent leaves the parent's list; its own children go with it.
-        if (e->parentEntity && !e->parentEntity->destroyedFlag) std::erase(e->parentEntity->childList, e.get());
-    }
+    // A destroyed child of a live parent leaves the parent's list; its own children go with it. Every child in a
+    // list is an entity whose parent is the list's owner, so this reaches every destroyed child of a live entity
+    // without a look at the children of every live one.
+    for (auto& e : entities)
+        if (e->destroyedFlag && e->parentEntity && !e->parentEntity->destroyedFlag)
+            std::erase(e->parentEntity->childList, e.get());
     // Components go before their entities, as a component's destructor may still read its entity.
     for (auto& e : entities)
         if (e->destroyedFlag) e->componentList.clear();
