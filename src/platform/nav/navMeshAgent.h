@@ -53,10 +53,11 @@ private:
     bool destinationSet = false;
     bool destinationChanged = false;
     bool stopped = false;
-    bool holding = false;  // within stopping distance: the crowd has no "arrived", so the system holds it
-    Vec3 wanted;           // the point as asked, before snapping
-    Vec3 target;           // the destination on the mesh
-    Vec3 placedAt;         // where the crowd last put the entity; anything else means it was moved by hand
+    bool holding = false;    // within stopping distance: the crowd has no "arrived", so the system holds it
+    bool closingIn = false;  // on the last stretch, walking straight in
+    Vec3 wanted;             // the point as asked, before snapping
+    Vec3 target;             // the destination on the mesh
+    Vec3 placedAt;           // where the crowd last put the entity; anything else means it was moved by hand
     // The parameters the crowd was last given, to notice changes.
     float givenSpeed = -1, givenAcceleration = -1, givenRadius = -1, givenHeight = -1;
 };

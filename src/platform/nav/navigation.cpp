@@ -30,6 +30,8 @@ constexpr int maxPathPolygons = 256;
 constexpr float crowdMaxAgentRadius = 1.0f;
 // An agent joins the crowd where it stands if the mesh is this near; farther off it stands outside.
 constexpr float joinReach = 2.0f;
+// Walking agents this much beyond their reach are on their last stretch.
+constexpr float closeInRange = 1.0f;
 // The crowd slows down towards its target without ever quite reaching it: this near counts as there.
 constexpr float arrivalDistance = 0.05f;
 // Entities moved by hand further than this since the crowd placed them are put back into the crowd there.
@@ -66,7 +68,7 @@ bool isInside(const Entity* e, const Entity& root) {
     return false;
 }
 
-dtCrowdAgentParams crowdParams(const NavMeshAgent& agent, bool holding) {
+dtCrowdAgentParams crowdParams(const NavMeshAgent& agent, bool holding, bool closingIn) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(agent.radius, 0.05f, crowdMaxAgentRadius);
     p.height = std::max(0.1f, agent.height);
@@ -75,10 +77,12 @@ dtCrowdAgentParams crowdParams(const NavMeshAgent& agent, bool holding) {
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags =
-        DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     // A holding agent keeps its place: drifting away from its neighbours would carry it out of its reach.
     if (!holding) p.updateFlags |= DT_CROWD_SEPARATION;
+    // On the last stretch the avoidance would shy away from the very neighbour the agent walks to (a soldier
+    // to its opponent); the crowd's collisions still keep them apart.
+    if (!holding && !closingIn) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     return p;
@@ -161,6 +165,7 @@ void NavigationSystem::clear() {
     for (NavMeshAgent* a : impl->agents) {
         a->crowdIndex = -1;
         a->holding = false;
+        a->closingIn = false;
         a->destinationChanged = a->destinationSet;
         a->refusalLogged = false;
     }
@@ -359,6 +364,7 @@ void NavigationSystem::leaveCrowd(NavMeshAgent& agent) {
     if (impl->crowd) impl->crowd->removeAgent(agent.crowdIndex);
     agent.crowdIndex = -1;
     agent.holding = false;
+    agent.closingIn = false;
     agent.destinationChanged = agent.destinationSet;
     ++impl->departures;
 }
@@ -373,7 +379,7 @@ bool NavigationSystem::joinCrowd(NavMeshAgent& agent) {
         agent.triedAt = s.departures;
         return false;
     }
-    dtCrowdAgentParams params = crowdParams(agent, agent.holding);
+    dtCrowdAgentParams params = crowdParams(agent, agent.holding, agent.closingIn);
     noteParameters(agent);
     int index = s.crowd->addAgent(raw(onMesh), &params);
     if (index < 0) {
@@ -387,6 +393,7 @@ bool NavigationSystem::joinCrowd(NavMeshAgent& agent) {
     agent.crowdIndex = index;
     agent.placedAt = at;
     agent.holding = false;
+    agent.closingIn = false;
     agent.destinationChanged = agent.destinationSet;
     return true;
 }
@@ -423,7 +430,7 @@ void NavigationSystem::prepare(NavMeshAgent& agent) {
     const int index = agent.crowdIndex;
     if (agent.speed != agent.givenSpeed || agent.acceleration != agent.givenAcceleration ||
         agent.radius != agent.givenRadius || agent.height != agent.givenHeight) {
-        dtCrowdAgentParams params = crowdParams(agent, agent.holding);
+        dtCrowdAgentParams params = crowdParams(agent, agent.holding, agent.closingIn);
         noteParameters(agent);
         s.crowd->updateAgentParameters(index, &params);
     }
@@ -432,7 +439,7 @@ void NavigationSystem::prepare(NavMeshAgent& agent) {
     if (agent.stopped) {
         if (crowdAgent->targetState != DT_CROWDAGENT_TARGET_NONE) s.crowd->resetMoveTarget(index);
         agent.destinationChanged = true;  // walks on when released
-        setHolding(agent, false);
+        setMode(agent, false, false);
         return;
     }
     if (agent.destinationChanged) {
@@ -449,21 +456,26 @@ void NavigationSystem::prepare(NavMeshAgent& agent) {
         if (distance(vec(crowdAgent->npos), agent.target) - braking > reach) requestMove(agent);
         return;
     }
-    if (crowdAgent->targetState == DT_CROWDAGENT_TARGET_VALID && pathLeft(*crowdAgent) - braking <= reach) {
+    if (crowdAgent->targetState != DT_CROWDAGENT_TARGET_VALID) return;
+    const float left = pathLeft(*crowdAgent) - braking;
+    if (left <= reach) {
         s.crowd->resetMoveTarget(index);
-        setHolding(agent, true);
+        setMode(agent, true, false);
+        return;
     }
+    setMode(agent, false, left <= reach + closeInRange);
 }
 
 float NavigationSystem::reachOf(const NavMeshAgent& agent) {
     return std::max(agent.stoppingDistance, arrivalDistance);
 }
 
-void NavigationSystem::setHolding(NavMeshAgent& agent, bool holding) {
-    if (agent.holding == holding) return;
+void NavigationSystem::setMode(NavMeshAgent& agent, bool holding, bool closingIn) {
+    if (agent.holding == holding && agent.closingIn == closingIn) return;
     agent.holding = holding;
+    agent.closingIn = closingIn;
     if (agent.crowdIndex < 0 || !impl->crowd) return;
-    const dtCrowdAgentParams params = crowdParams(agent, agent.holding);
+    const dtCrowdAgentParams params = crowdParams(agent, agent.holding, agent.closingIn);
     impl->crowd->updateAgentParameters(agent.crowdIndex, &params);
 }
 
@@ -474,7 +486,7 @@ void NavigationSystem::requestMove(NavMeshAgent& agent) {
     float onMesh[3];
     s.query->findNearestPoly(raw(agent.target), raw(extents), &s.filter, &ref, onMesh, nullptr);
     agent.destinationChanged = false;
-    setHolding(agent, false);
+    setMode(agent, false, false);
     if (ref) s.crowd->requestMoveTarget(agent.crowdIndex, ref, onMesh);
 }
 

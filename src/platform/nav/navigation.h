@@ -94,7 +94,7 @@ private:
     static void noteParameters(NavMeshAgent& agent);
     void prepare(NavMeshAgent& agent);
     void requestMove(NavMeshAgent& agent);
-    void setHolding(NavMeshAgent& agent, bool holding);
+    void setMode(NavMeshAgent& agent, bool holding, bool closingIn);
     // How near the destination counts as there: the stopping distance, or the crowd's own arrival.
     static float reachOf(const NavMeshAgent& agent);
     void place(NavMeshAgent& agent, float deltaSeconds);

@@ -374,6 +374,21 @@ INSTANTIATE_TEST_SUITE_P(NavWorld, HeldBeyondReach,
                                            BeyondReachCase{"BothAtOnce", 0.05f, 1.42f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The last stretch to an agent that stands where the walker is going: the crowd's avoidance must not keep the
+// walker off the very neighbour it walks to.
+TEST_F(NavWorld, AnAgentClosesInOnAStandingAgentThatIsItsDestination) {
+    flatGround();
+    NavMeshAgent* standing = agent("Standing", {0, 0, 0});
+    NavMeshAgent* walker = agent("Walker", {-1.6f, 0, 0}, 1.5f);
+    ASSERT_TRUE(nav().buildFromScene());
+    run(0.1f);
+    for (int i = 0; i < 120; ++i) {
+        walker->setDestination(standing->entity().position());
+        world.runFrame(frame);
+    }
+    EXPECT_LE(horizontalDistance(walker->entity().position(), standing->entity().position()), 1.5f);
+}
+
 TEST_F(NavWorld, RemainingDistanceFollowsThePathNotTheStraightLine) {
     flatGround();
     wall("Wall", {0, 1.5f, 0}, {2, 3, 16});
