@@ -309,11 +309,5 @@ void printSummary(const SummaryReporter& reporter) {
 
 int main(int argc, char** argv) {
     crown::registerGameComponents();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummaries([&] { printSummary(reporter); });
-    benchmark::Shutdown();
-    return 0;
+    return runWithSummaries(argc, argv, [](const SummaryReporter& r) { printSummary(r); });
 }

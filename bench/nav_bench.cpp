@@ -224,10 +224,5 @@ BENCHMARK(campaignLevelLoad)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     crown::registerGameComponents();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runWithSummaries(argc, argv, [](const SummaryReporter&) {});
 }

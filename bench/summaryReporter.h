@@ -138,3 +138,16 @@ private:
     std::map<std::string, Run> medianAggregates;
     std::map<std::string, Run> figures;
 };
+
+// The main of a benchmark program with a summary: runs the benchmarks the arguments choose, then `summary`
+// (given the reporter, printed with the medians and again with the fastest repetitions when repeated).
+template <class Summary>
+int runWithSummaries(int argc, char** argv, Summary&& summary) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummaries([&] { summary(reporter); });
+    benchmark::Shutdown();
+    return 0;
+}
