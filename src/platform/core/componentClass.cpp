@@ -36,6 +36,8 @@ const char* fieldTypeName(FieldType type) {
             return "method binding";
         case FieldType::List:
             return "list";
+        case FieldType::Record:
+            return "record";
     }
     return "?";
 }
@@ -44,6 +46,13 @@ int FieldInfo::enumValue(std::string_view text) const {
     for (size_t i = 0; i < enumNames.size(); ++i)
         if (enumNames[i] == text) return static_cast<int>(i);
     return -1;
+}
+
+const FieldInfo* FieldInfo::member(std::string_view memberName) const {
+    if (!members) return nullptr;
+    for (auto& m : *members)
+        if (m.name == memberName) return &m;
+    return nullptr;
 }
 
 const FieldInfo* ComponentClass::field(std::string_view fieldName) const {

@@ -35,6 +35,7 @@ enum class FieldType : uint8_t {
     Material,
     Method,
     List,
+    Record,
 };
 
 const char* fieldTypeName(FieldType type);
@@ -56,9 +57,13 @@ struct FieldInfo {
     // List: how to reach the elements and what they are.
     ListOps list{};
     std::shared_ptr<FieldInfo> element;
+    // Record: its members, each reached from the record's address by `inRecord`.
+    std::shared_ptr<std::vector<FieldInfo>> members;
+    std::function<void*(void* record)> inRecord;
 
     void* in(Component* c) const { return address(c); }
-    int enumValue(std::string_view text) const;  // -1 when unknown
+    int enumValue(std::string_view text) const;                  // -1 when unknown
+    const FieldInfo* member(std::string_view memberName) const;  // Record: nullptr when unknown
 };
 
 enum class MethodArg : uint8_t { None, Int, Float, String };
@@ -139,6 +144,39 @@ struct FieldTraits<MethodBinding> {
     static constexpr FieldType type = FieldType::Method;
 };
 
+template <class M>
+void describe(FieldInfo& info, std::vector<std::string> enumNames);
+
+}  // namespace detail
+
+// Handed to a plain record's `declare`: a struct with `static void declare(RecordBuilder<R>&)` can be a field
+// (or the element of a list field) of a component, written in scenes as an object of its members.
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(std::vector<FieldInfo>& m) : members(m) {}
+
+    template <class M>
+    RecordBuilder& field(std::string name, M R::*member, std::vector<std::string> enumNames = {}) {
+        FieldInfo info;
+        info.name = std::move(name);
+        info.inRecord = [member](void* r) -> void* { return &(static_cast<R*>(r)->*member); };
+        detail::describe<M>(info, std::move(enumNames));
+        members.push_back(std::move(info));
+        return *this;
+    }
+
+private:
+    std::vector<FieldInfo>& members;
+};
+
+namespace detail {
+
+template <class M>
+concept Record = requires(RecordBuilder<M>& b) {
+    M::declare(b);
+};
+
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -162,6 +200,11 @@ void describe(FieldInfo& info, std::vector<std::string> enumNames) {
         info.element = std::make_shared<FieldInfo>();
         info.element->name = info.name;
         describe<E>(*info.element, std::move(enumNames));
+    } else if constexpr (Record<M>) {
+        info.type = FieldType::Record;
+        info.members = std::make_shared<std::vector<FieldInfo>>();
+        RecordBuilder<M> builder(*info.members);
+        M::declare(builder);
     } else {
         info.type = FieldTraits<M>::type;
     }

@@ -491,6 +491,21 @@ bool writeList(const FieldWrite& x) {
     return ok;
 }
 
+// An object of member values; members it leaves out keep their defaults. Every member is written and reported.
+bool writeRecord(const FieldWrite& x) {
+    if (!x.v.is_object()) return x.mismatch("an object of member values");
+    bool ok = true;
+    for (auto& [key, value] : x.v.items()) {
+        const FieldInfo* m = x.f.member(key);
+        if (!m) {
+            ok = x.fail("unknown member \"" + key + "\"");
+            continue;
+        }
+        ok &= applyValue(x.ctx, *m, m->inRecord(x.at), value, x.scope, x.w, x.label + "." + key);
+    }
+    return ok;
+}
+
 bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope& scope, const Where& w,
                 const std::string& label) {
     const FieldWrite x{ctx, f, at, v, scope, w, label};
@@ -521,6 +536,8 @@ bool applyValue(Context& ctx, const FieldInfo& f, void* at, const json& v, Scope
             return writeMethod(x);
         case FieldType::List:
             return writeList(x);
+        case FieldType::Record:
+            return writeRecord(x);
     }
     return false;
 }
