@@ -1,6 +1,7 @@
 #include "game/gameComponents.h"
 
 #include "ads/adComponents.h"
+#include "battleground/battlegroundBot.h"
 #include "battleground/battlegroundComponents.h"
 #include "battleground/wavesComponents.h"
 #include "campaign/campaignBot.h"
@@ -18,6 +19,7 @@ void registerGameComponents() {
     registerPlatformComponents();
     registerCampaignComponents();
     registerCampaignBot();
+    registerBattlegroundBot();
     registerCampaignReport();
     registerAdComponents();
     registerMenuComponents();

@@ -1,0 +1,926 @@
+#include "battleground/battlegroundBot.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "battleground/Castle.h"
+#include "battleground/Character.h"
+#include "battleground/CharacterManager.h"
+#include "battleground/Manager.h"
+#include "platform/core/entity.h"
+#include "platform/core/ref.h"
+#include "platform/core/world.h"
+#include "platform/input/tapFinder.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/preferenceStore.h"
+#include "platform/render/camera.h"
+#include "platform/run/bots.h"
+#include "platform/run/runReport.h"
+#include "platform/ui/uiComponents.h"
+#include "platform/ui/uiSystem.h"
+
+namespace crown {
+
+// ---- The hand ------------------------------------------------------------------------------------------
+
+void BotHand::tap(Vec2 at, Pointer pointer) {
+    gestures.push_back({Kind::tap, pointer, at, at, 0, Key::None});
+}
+
+void BotHand::rightClick(Vec2 at) {
+    gestures.push_back({Kind::rightClick, Pointer::mouse, at, at, 0, Key::None});
+}
+
+void BotHand::drag(Vec2 from, Vec2 to, int moveFrames, Pointer pointer) {
+    gestures.push_back({Kind::drag, pointer, from, to, std::max(1, moveFrames), Key::None});
+}
+
+void BotHand::pressKey(Key key) {
+    gestures.push_back({Kind::key, Pointer::mouse, {}, {}, 0, key});
+}
+
+void BotHand::wait(int frames) {
+    if (frames > 0) gestures.push_back({Kind::wait, Pointer::mouse, {}, {}, frames, Key::None});
+}
+
+namespace {
+
+constexpr int fingerId = 0;
+
+void setTouch(InputState& state, Vec2 at, Vec2 delta, TouchPhase phase) {
+    state.touches.clear();
+    state.touches.push_back({fingerId, at, delta, phase});
+}
+
+}  // namespace
+
+void BotHand::start(InputState& state, const Gesture& g) {
+    current = g;
+    frame = 0;
+    switch (g.kind) {
+        case Kind::tap:
+        case Kind::drag: {
+            const int button = mouseLeft;
+            state.mousePosition = g.from;
+            state.mouseDown[button] = true;
+            state.mouseHeld[button] = true;
+            if (g.pointer == Pointer::touch) setTouch(state, g.from, {}, TouchPhase::Began);
+            down = true;
+            break;
+        }
+        case Kind::rightClick:
+            state.mousePosition = g.from;
+            state.mouseDown[mouseRight] = true;
+            state.mouseHeld[mouseRight] = true;
+            down = true;
+            break;
+        case Kind::key:
+            state.keysDown.set(static_cast<size_t>(g.key));
+            state.keysHeld.set(static_cast<size_t>(g.key));
+            down = true;
+            break;
+        case Kind::wait:
+            // This frame is the first of the wait.
+            frame = g.frames - 1;
+            if (frame <= 0) current.reset();
+            break;
+    }
+}
+
+void BotHand::release(InputState& state) {
+    const Gesture& g = *current;
+    switch (g.kind) {
+        case Kind::tap:
+        case Kind::drag:
+            state.mousePosition = g.to;
+            state.mouseUp[mouseLeft] = true;
+            state.mouseHeld[mouseLeft] = false;
+            if (g.pointer == Pointer::touch) setTouch(state, g.to, {}, TouchPhase::Ended);
+            break;
+        case Kind::rightClick:
+            state.mouseUp[mouseRight] = true;
+            state.mouseHeld[mouseRight] = false;
+            break;
+        case Kind::key:
+            state.keysUp.set(static_cast<size_t>(g.key));
+            state.keysHeld.reset(static_cast<size_t>(g.key));
+            break;
+        case Kind::wait:
+            break;
+    }
+    down = false;
+    current.reset();
+}
+
+void BotHand::fill(InputState& state) {
+    if (current) {
+        Gesture& g = *current;
+        if (g.kind == Kind::wait) {
+            if (--frame <= 0) current.reset();
+            return;
+        }
+        // A drag moves for its frames and then holds still at its end one frame, so that whatever follows the
+        // pointer sees it there with the button held, before it comes up.
+        if (g.kind == Kind::drag && frame <= g.frames) {
+            ++frame;
+            const float t = std::min(1.0f, static_cast<float>(frame) / static_cast<float>(g.frames));
+            const Vec2 previous = state.mousePosition;
+            state.mousePosition = g.from + (g.to - g.from) * t;
+            if (g.pointer == Pointer::touch)
+                setTouch(state, state.mousePosition, state.mousePosition - previous,
+                         frame > g.frames ? TouchPhase::Stationary : TouchPhase::Moved);
+            return;
+        }
+        release(state);
+        return;
+    }
+    if (gestures.empty()) return;
+    Gesture next = gestures.front();
+    gestures.pop_front();
+    start(state, next);
+}
+
+// ---- Where things are on the screen ----------------------------------------------------------------------
+
+namespace {
+
+bool onScreen(const World& world, Vec2 p) {
+    return p.x >= 0 && p.y >= 0 && p.x <= static_cast<float>(world.screen.width) &&
+           p.y <= static_cast<float>(world.screen.height);
+}
+
+bool isSelfOrBelow(const Entity* e, const Entity& root) {
+    for (; e; e = e->parent())
+        if (e == &root) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<Vec2> tapPointOfWidget(World& world, const Entity& widget) {
+    if (!widget.activeInHierarchy()) return std::nullopt;
+    const UiRect* rect = widget.get<UiRect>();
+    ScreenRect r = rect ? rect->screenRect() : world.ui().screenRectOf(widget);
+    if (r.empty()) return std::nullopt;
+    // The middle first, then points towards the corners: a label or an icon may lie over part of it.
+    constexpr float insets[][2] = {{0.5f, 0.5f}, {0.3f, 0.5f}, {0.7f, 0.5f}, {0.5f, 0.3f}, {0.5f, 0.7f}};
+    for (const auto& inset : insets) {
+        Vec2 p{r.x + r.width * inset[0], r.y + r.height * inset[1]};
+        if (!onScreen(world, p)) continue;
+        if (isSelfOrBelow(world.ui().hitTest(p), widget)) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<Vec2> tapPointOfThing(World& world, const Entity& thing) {
+    Camera* camera = world.mainCamera();
+    if (!camera || !thing.activeInHierarchy()) return std::nullopt;
+    Vec3 p = camera->worldToScreenPoint(thing.position());
+    Vec2 point{p.x, p.y};
+    if (p.z <= 0 || !onScreen(world, point) || world.ui().isOverInterface(point)) return std::nullopt;
+    Ray ray;
+    RaycastHit hit;
+    Entity* hitEntity = entityAtScreenPoint(world, point, ray, hit);
+    if (!isSelfOrBelow(hitEntity, thing)) return std::nullopt;
+    return point;
+}
+
+namespace {
+
+constexpr std::string_view groundTag = "Battle ground";
+
+bool tapReachesGround(World& world, Vec2 point, Vec3* where = nullptr) {
+    if (!onScreen(world, point) || world.ui().isOverInterface(point)) return false;
+    Ray ray;
+    RaycastHit hit;
+    Entity* e = entityAtScreenPoint(world, point, ray, hit);
+    if (!e || !e->compareTag(groundTag)) return false;
+    if (where) *where = hit.point;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Vec2> tapPointOfGround(World& world, Vec3 ground) {
+    Camera* camera = world.mainCamera();
+    if (!camera) return std::nullopt;
+    Vec3 p = camera->worldToScreenPoint(ground);
+    if (p.z <= 0) return std::nullopt;
+    const Vec2 centre{p.x, p.y};
+    if (tapReachesGround(world, centre)) return centre;
+    // Rings of points around it, nearer first: a soldier, a castle wall or a panel may cover the point itself.
+    const float step = static_cast<float>(std::max(world.screen.width, world.screen.height)) / 60.0f;
+    constexpr int rings = 8;
+    constexpr int pointsPerRing = 8;
+    for (int ring = 1; ring <= rings; ++ring) {
+        for (int i = 0; i < pointsPerRing; ++i) {
+            const float angle = 6.2831853f * (static_cast<float>(i) + 0.5f * static_cast<float>(ring % 2)) /
+                                static_cast<float>(pointsPerRing);
+            Vec2 q{centre.x + std::cos(angle) * step * static_cast<float>(ring),
+                   centre.y + std::sin(angle) * step * static_cast<float>(ring)};
+            if (tapReachesGround(world, q)) return q;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- What the bot did, for the run's report ---------------------------------------------------------------
+
+namespace {
+
+struct GameRecord {
+    std::string scene;
+    std::string mission;
+    std::string result = "undecided";  // "victory", "gameOver" or "undecided"
+    double decidedAt = -1;             // game seconds of play when the match was decided
+    double wallSeconds = 0;            // wall-clock seconds the level was played
+    BattlegroundBot::Counts counts;
+};
+
+struct RunRecord {
+    std::vector<GameRecord> games;
+    int64_t levelSelectTaps = 0;
+    std::vector<std::string> levelsChosen;
+    bool tookPart = false;
+};
+RunRecord record;
+
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int envNumber(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0) return fallback;
+    return static_cast<int>(std::min<long>(value, std::numeric_limits<int>::max()));
+}
+
+bool envFlag(const char* name) {
+    const char* text = std::getenv(name);
+    return text && *text && std::string_view(text) != "0";
+}
+
+}  // namespace
+
+// ---- The mind -------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int levelCount = 17;
+// A person reads a panel for a moment before pressing its button.
+constexpr int framesReadingPanel = 30;
+constexpr int framesReadingResults = 90;
+// A level button starts the load after half a second; the bot taps again only if nothing happened.
+constexpr int framesAfterLevelTap = 120;
+constexpr int framesAfterStartPress = 90;
+// How often the bot thinks about the battle, in frames, when its hand is free.
+constexpr int framesBetweenDecisions = 6;
+constexpr int framesBetweenCommands = 240;
+constexpr int dragFrames = 8;
+constexpr int rectangleFrames = 6;
+
+// How the bot judges the battle. Tuned on the seventeen levels.
+struct Judgement {
+    // Enemies this close to a part of the player's castle threaten it.
+    float threatRadius = 14;
+    // A new soldier is put this far in front of the nearest threat, between it and the castle.
+    float deployAhead = 3;
+    // With no threat, soldiers are put this share of the way from the player's castle to the enemy's.
+    float rallyShare = 0.3f;
+    // The bomb is dropped on at least this many enemies, or on any near the castle.
+    int bombLeastEnemies = 3;
+    // Bigger scores of a unit kind win; each soldier of the kind still alive lowers its score by this share.
+    float varietyShare = 0.12f;
+    // The bomb's diameter when the level does not tell.
+    float bombRangeFallback = 12;
+};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\n')) s.remove_prefix(1);
+    return s;
+}
+
+// The number after `label` in a text like "Price: 100\n Damage: 10\n Lives: 100"; -1 when there is none.
+int numberAfter(std::string_view text, std::string_view label) {
+    size_t at = text.find(label);
+    if (at == std::string_view::npos) return -1;
+    std::string_view rest = trimmed(text.substr(at + label.size()));
+    int value = 0;
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+        value = value * 10 + (rest[digits] - '0');
+        ++digits;
+    }
+    return digits == 0 ? -1 : value;
+}
+
+const UiButton* buttonBoundTo(const Entity& e, std::string_view method) {
+    const UiButton* b = e.get<UiButton>();
+    if (!b) return nullptr;
+    for (const MethodBinding& binding : b->onClick)
+        if (binding.method == method) return b;
+    return nullptr;
+}
+
+// The first shown button below `root` (or anywhere when null) whose click calls `method`.
+Entity* findButtonBoundTo(World& world, Entity* root, std::string_view method) {
+    std::vector<Entity*> open;
+    if (root) {
+        open.push_back(root);
+    } else {
+        for (const auto& e : world.allEntities())
+            if (!e->isDestroyed() && !e->parent()) open.push_back(e.get());
+    }
+    while (!open.empty()) {
+        Entity* e = open.back();
+        open.pop_back();
+        if (!e->activeInHierarchy()) continue;
+        if (buttonBoundTo(*e, method)) return e;
+        for (Entity* c : e->children()) open.push_back(c);
+    }
+    return nullptr;
+}
+
+bool shown(World& world, std::string_view name) {
+    Entity* e = world.find(name);
+    return e && e->activeInHierarchy();
+}
+
+std::string textBelow(const Entity& e) {
+    if (const UiText* t = e.getInChildren<UiText>()) return t->text;
+    return {};
+}
+
+float flatDistance(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+class BattlegroundBot::Mind {
+public:
+    explicit Mind(World& w) : world(w) {
+        tracing = envFlag("CROWNMARCH_BOT_TRACE");
+        passive = envFlag("CROWNMARCH_BOT_PASSIVE");
+        levelsToPlay = envNumber("CROWNMARCH_BOT_LEVELS", std::numeric_limits<int>::max());
+        onLevelSelection = world.activeSceneName() == "levelselect" || world.find("MenuButton_01");
+        onLevel = !onLevelSelection && world.find("Manager");
+        record.tookPart = true;
+        if (onLevel) {
+            record.games.push_back({});
+            game().scene = world.activeSceneName();
+            startedWall = wallNow();
+        }
+    }
+
+    void fill(InputState& state);
+
+    Counts counts;
+    bool tracing = false;
+    bool passive = false;
+
+private:
+    struct UnitKind {
+        Ref<Entity> button;
+        int index = 0;
+        int price = 0;
+        int damage = 0;
+        int lives = 0;
+    };
+    struct Sighting {
+        Entity* entity;
+        Vec3 position;
+    };
+
+    GameRecord& game() { return record.games.back(); }
+    void trace(const char* format, ...) const;
+
+    // The level selection.
+    void chooseLevel();
+    int wantedLevel() const;
+
+    // A level.
+    void playLevel();
+    bool pressStart();
+    bool readResult();
+    void look();
+    void readUnitKinds();
+    void noteDeployments();
+    bool dropBomb();
+    bool deploy();
+    bool command();
+    int chooseKind() const;
+    std::optional<Vec3> deployPoint() const;
+    Vec3 castleCentre(const std::vector<Sighting>& parts) const;
+    float bombRange() const;
+    void setSelectionMode(bool on);
+    bool selectionModeOn() const;
+    bool tapWidget(Entity* widget);
+
+    World& world;
+    Judgement judge;
+    BotHand hand;
+    int levelsToPlay = 0;
+    bool onLevelSelection = false;
+    bool onLevel = false;
+    int64_t frames = 0;
+    int cooldown = 0;
+    double startedWall = 0;
+
+    // Level selection.
+    int framesOnSelection = 0;
+
+    // The match.
+    bool started = false;
+    int framesSinceStart = 0;
+    int startPresses = 0;
+    bool decided = false;
+    int64_t decidedFrame = 0;
+    bool resultLeft = false;
+    std::string mission;
+    std::vector<UnitKind> kinds;
+    int selectedKind = 0;
+    bool selectionMode = false;
+    int framesSinceCommand = 0;
+    std::vector<Sighting> knights, enemies, playerCastle, enemyCastle;
+    Vec3 playerHome, enemyHome;
+    bool homesKnown = false;
+    // Soldiers under "Characters" the bot has counted with their kinds, and the kinds of the deploy taps not
+    // yet seen to land.
+    std::vector<std::pair<Ref<Entity>, int>> deployed;
+    std::vector<int> pendingDeploys;
+};
+
+void BattlegroundBot::Mind::trace(const char* format, ...) const {
+    if (!tracing) return;
+    std::fprintf(stderr, "bgbot %7.2f: ", world.time.timeSinceLevelLoad());
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+void BattlegroundBot::Mind::fill(InputState& state) {
+    ++frames;
+    if (onLevel) {
+        noteDeployments();
+        game().counts = counts;
+    }
+    if (hand.busy()) {
+        hand.fill(state);
+        return;
+    }
+    if (cooldown > 0) {
+        --cooldown;
+        return;
+    }
+    if (onLevelSelection)
+        chooseLevel();
+    else if (onLevel)
+        playLevel();
+    hand.fill(state);
+}
+
+bool BattlegroundBot::Mind::tapWidget(Entity* widget) {
+    if (!widget) return false;
+    std::optional<Vec2> point = tapPointOfWidget(world, *widget);
+    if (!point) return false;
+    hand.tap(*point);
+    ++counts.taps;
+    return true;
+}
+
+// ---- The level selection ----
+
+// The first level not won yet whose button can be tapped; level 1 when every level is won.
+int BattlegroundBot::Mind::wantedLevel() const {
+    for (int n = 1; n <= levelCount; ++n)
+        if (world.prefs().getInt("SavedLevel" + std::to_string(n), 0) != 1) return n;
+    return 1;
+}
+
+void BattlegroundBot::Mind::chooseLevel() {
+    if (static_cast<int>(record.games.size()) >= levelsToPlay) return;
+    if (framesOnSelection++ < framesReadingPanel) return;
+    const int level = wantedLevel();
+    char name[32];
+    std::snprintf(name, sizeof name, "MenuButton_%02d", level);
+    Entity* button = world.find(name);
+    std::optional<Vec2> point = button ? tapPointOfThing(world, *button) : std::nullopt;
+    if (!point) {
+        trace("cannot tap %s", name);
+        cooldown = framesAfterLevelTap;
+        return;
+    }
+    trace("taps %s", name);
+    hand.tap(*point);
+    ++counts.taps;
+    ++record.levelSelectTaps;
+    record.levelsChosen.push_back("scene" + std::to_string(level));
+    cooldown = framesAfterLevelTap;
+}
+
+// ---- A level ----
+
+void BattlegroundBot::Mind::playLevel() {
+    if (!started) {
+        pressStart();
+        return;
+    }
+    if (readResult()) return;
+    if (passive) return;
+    if (world.time.timeScale <= 0) return;
+    ++framesSinceStart;
+    framesSinceCommand += framesBetweenDecisions;
+    look();
+    if (dropBomb() || deploy() || command()) {
+        cooldown = 1;
+        return;
+    }
+    cooldown = framesBetweenDecisions - 1;
+}
+
+bool BattlegroundBot::Mind::pressStart() {
+    Entity* panel = world.find("Start panel");
+    if (!panel || !panel->activeInHierarchy()) {
+        // Whatever the level shows first, the match runs once time does.
+        if (world.time.timeScale > 0 && frames > framesReadingPanel) started = true;
+        return false;
+    }
+    if (frames < framesReadingPanel) return false;
+    if (startPresses > 0 && world.time.timeScale > 0) {
+        started = true;
+        return false;
+    }
+    if (Entity* text = world.find("Mission text"))
+        if (const UiText* t = text->get<UiText>()) mission = t->text;
+    game().mission = mission;
+    Entity* button = findButtonBoundTo(world, panel, "startGame");
+    if (!tapWidget(button)) {
+        trace("cannot tap the start button");
+        cooldown = framesAfterStartPress;
+        return false;
+    }
+    trace("presses start: %s", mission.c_str());
+    ++startPresses;
+    cooldown = framesAfterStartPress;
+    return true;
+}
+
+// Once a result panel shows, the match is decided: the bot reads it for a moment and leaves for the level
+// selection by the panel's leave button.
+bool BattlegroundBot::Mind::readResult() {
+    const bool victory = shown(world, "Victory panel");
+    const bool lost = shown(world, "Game over panel");
+    if (!victory && !lost) return false;
+    if (!decided) {
+        decided = true;
+        decidedFrame = frames;
+        game().result = lost ? "gameOver" : "victory";
+        game().decidedAt = world.time.timeSinceLevelLoad();
+        game().wallSeconds = wallNow() - startedWall;
+        trace("the match is decided: %s", game().result.c_str());
+    }
+    if (resultLeft || frames - decidedFrame < framesReadingResults) return true;
+    Entity* panel = world.find(lost ? "Game over panel" : "Victory panel");
+    Entity* leave = findButtonBoundTo(world, panel, "endGame");
+    if (tapWidget(leave)) {
+        resultLeft = true;
+        trace("leaves through %s", leave->name().c_str());
+    }
+    cooldown = framesReadingPanel;
+    return true;
+}
+
+void BattlegroundBot::Mind::look() {
+    auto see = [&](std::string_view tag, std::vector<Sighting>& out, bool castle) {
+        out.clear();
+        for (Entity* e : world.findAllWithTag(tag)) {
+            if (!e->activeInHierarchy()) continue;
+            if (castle) {
+                const Castle* part = e->get<Castle>();
+                if (!part || part->lives <= 0) continue;
+            } else {
+                const Character* c = e->get<Character>();
+                if (!c || c->lives < 1) continue;
+            }
+            out.push_back({e, e->position()});
+        }
+    };
+    see("Knight", knights, false);
+    see("Enemy", enemies, false);
+    see("Player Castle", playerCastle, true);
+    see("Enemy Castle", enemyCastle, true);
+    if (!homesKnown) {
+        playerHome = castleCentre(playerCastle);
+        enemyHome = castleCentre(enemyCastle);
+        homesKnown = true;
+    }
+    if (kinds.empty()) readUnitKinds();
+}
+
+Vec3 BattlegroundBot::Mind::castleCentre(const std::vector<Sighting>& parts) const {
+    if (parts.empty()) return {};
+    Vec3 sum{};
+    for (const Sighting& s : parts) sum = sum + s.position;
+    return sum * (1.0f / static_cast<float>(parts.size()));
+}
+
+// The unit buttons, as the player reads them: their price, damage and lives from their text.
+void BattlegroundBot::Mind::readUnitKinds() {
+    Entity* list = world.find("Character buttons");
+    if (!list) return;
+    for (Entity* b : list->children()) {
+        const std::string& name = b->name();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string text = textBelow(*b);
+        UnitKind kind;
+        kind.button = b;
+        kind.index = std::atoi(name.c_str());
+        kind.price = std::max(0, numberAfter(text, "Price:"));
+        kind.damage = std::max(1, numberAfter(text, "Damage:"));
+        kind.lives = std::max(1, numberAfter(text, "Lives:"));
+        kinds.push_back(kind);
+    }
+    std::sort(kinds.begin(), kinds.end(), [](const UnitKind& a, const UnitKind& b) { return a.index < b.index; });
+    for (const UnitKind& k : kinds) trace("unit %d: price %d damage %d lives %d", k.index, k.price, k.damage, k.lives);
+}
+
+// Counts the soldiers that came under "Characters" since the last look: each lands after a deploy tap.
+void BattlegroundBot::Mind::noteDeployments() {
+    if (pendingDeploys.empty()) return;
+    Entity* parent = world.find("Characters");
+    if (!parent) return;
+    std::erase_if(deployed, [](const auto& d) { return !d.first.get(); });
+    for (Entity* c : parent->children()) {
+        if (pendingDeploys.empty()) break;
+        bool known = std::any_of(deployed.begin(), deployed.end(), [&](const auto& d) { return d.first.get() == c; });
+        if (known) continue;
+        const int kind = pendingDeploys.front();
+        deployed.emplace_back(c, kind);
+        pendingDeploys.erase(pendingDeploys.begin());
+        ++counts.unitsDeployed;
+        ++counts.deployedByKind[c->name()];
+        for (const UnitKind& k : kinds)
+            if (k.index == kind) counts.goldSpent += k.price;
+    }
+}
+
+float BattlegroundBot::Mind::bombRange() const {
+    return judge.bombRangeFallback;
+}
+
+bool BattlegroundBot::Mind::dropBomb() {
+    Entity* bombButton = world.find("Bomb button");
+    if (!bombButton || !bombButton->activeInHierarchy() || enemies.empty()) return false;
+    const UiButton* button = bombButton->get<UiButton>();
+    if (button && !button->isInteractable()) return false;
+    const float radius = bombRange() * 0.5f;
+    // The enemy with the most others within the bomb's reach; their middle is where it falls.
+    int best = 0;
+    Vec3 where{};
+    for (const Sighting& e : enemies) {
+        int near = 0;
+        Vec3 sum{};
+        for (const Sighting& o : enemies)
+            if (flatDistance(e.position, o.position) <= radius) {
+                ++near;
+                sum = sum + o.position;
+            }
+        if (near > best) {
+            best = near;
+            where = sum * (1.0f / static_cast<float>(near));
+        }
+    }
+    bool nearCastle = false;
+    for (const Sighting& p : playerCastle)
+        if (flatDistance(p.position, where) < judge.threatRadius) nearCastle = true;
+    if (best < judge.bombLeastEnemies && !nearCastle) return false;
+    std::optional<Vec2> ground = tapPointOfGround(world, where);
+    if (!ground || !tapWidget(bombButton)) return false;
+    hand.wait(1);
+    hand.tap(*ground);
+    ++counts.taps;
+    ++counts.bombs;
+    trace("bomb on %d enemies at (%.1f, %.1f)", best, where.x, where.z);
+    return true;
+}
+
+int BattlegroundBot::Mind::chooseKind() const {
+    int best = -1;
+    float bestScore = -1;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const UnitKind& k = kinds[i];
+        const float price = static_cast<float>(std::max(1, k.price));
+        // Under the square law of massed fights a purse buys strength as damage x lives per price squared.
+        float score = static_cast<float>(k.damage) * static_cast<float>(k.lives) / (price * price);
+        const auto alive = std::count_if(deployed.begin(), deployed.end(),
+                                         [&](const auto& d) { return d.first.get() && d.second == k.index; });
+        score /= 1 + judge.varietyShare * static_cast<float>(alive);
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+std::optional<Vec3> BattlegroundBot::Mind::deployPoint() const {
+    // The enemy nearest any part of the player's castle, when it is near enough to threaten it.
+    const Sighting* threat = nullptr;
+    float threatDistance = judge.threatRadius;
+    Vec3 threatened{};
+    for (const Sighting& e : enemies)
+        for (const Sighting& p : playerCastle) {
+            float d = flatDistance(e.position, p.position);
+            if (d < threatDistance) {
+                threatDistance = d;
+                threat = &e;
+                threatened = p.position;
+            }
+        }
+    if (threat) {
+        Vec3 toward = threatened - threat->position;
+        toward.y = 0;
+        const float length = std::max(0.001f, toward.length());
+        return threat->position + toward * (std::min(judge.deployAhead, length * 0.5f) / length);
+    }
+    return playerHome + (enemyHome - playerHome) * judge.rallyShare;
+}
+
+bool BattlegroundBot::Mind::selectionModeOn() const {
+    return selectionMode;
+}
+
+void BattlegroundBot::Mind::setSelectionMode(bool on) {
+    if (selectionMode == on) return;
+    // The space key mostly; the button now and then, as a player does both.
+    Entity* button = world.find("Character selection button");
+    if (counts.selectionToggles % 3 == 2 && button && tapWidget(button)) {
+        hand.wait(1);
+    } else {
+        hand.pressKey(Key::Space);
+        ++counts.keys;
+    }
+    ++counts.selectionToggles;
+    selectionMode = on;
+}
+
+bool BattlegroundBot::Mind::deploy() {
+    if (kinds.empty()) return false;
+    const int pick = chooseKind();
+    if (pick < 0) return false;
+    const UnitKind& kind = kinds[static_cast<size_t>(pick)];
+    if (CharacterManager::gold < kind.price) return false;
+    std::optional<Vec3> where = deployPoint();
+    if (!where) return false;
+    std::optional<Vec2> ground = tapPointOfGround(world, *where);
+    Entity* button = kind.button.get();
+    if (!ground || !button) return false;
+    std::optional<Vec2> buttonPoint = tapPointOfWidget(world, *button);
+    if (!buttonPoint) return false;
+    setSelectionMode(false);
+    hand.tap(*buttonPoint);
+    hand.wait(1);
+    hand.tap(*ground);
+    counts.taps += 2;
+    ++counts.deployTaps;
+    selectedKind = kind.index;
+    pendingDeploys.push_back(kind.index);
+    trace("deploys unit %d (gold %d) at (%.1f, %.1f)", kind.index, CharacterManager::gold, where->x, where->z);
+    return true;
+}
+
+// When enemies press on the castle and soldiers stand away from them, a rectangle around those soldiers and
+// a move order send them to the threat.
+bool BattlegroundBot::Mind::command() {
+    if (framesSinceCommand < framesBetweenCommands || knights.empty()) return false;
+    Camera* camera = world.mainCamera();
+    if (!camera) return false;
+    const Sighting* threat = nullptr;
+    float threatDistance = judge.threatRadius;
+    for (const Sighting& e : enemies)
+        for (const Sighting& p : playerCastle) {
+            float d = flatDistance(e.position, p.position);
+            if (d < threatDistance) {
+                threatDistance = d;
+                threat = &e;
+            }
+        }
+    if (!threat) return false;
+    // Soldiers far from the threat, as the screen shows them.
+    bool any = false;
+    Vec2 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    Vec2 high{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    for (const Sighting& k : knights) {
+        if (flatDistance(k.position, threat->position) < judge.threatRadius) continue;
+        Vec3 p = camera->worldToScreenPoint(k.position);
+        if (p.z <= 0 || !onScreen(world, {p.x, p.y})) continue;
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        any = true;
+    }
+    if (!any) return false;
+    std::optional<Vec2> destination = tapPointOfGround(world, threat->position);
+    if (!destination) return false;
+    framesSinceCommand = 0;
+    constexpr float margin = 12;
+    setSelectionMode(true);
+    hand.drag({low.x - margin, low.y - margin}, {high.x + margin, high.y + margin}, rectangleFrames);
+    ++counts.drags;
+    ++counts.rectangles;
+    hand.wait(1);
+    hand.rightClick(*destination);
+    ++counts.moveOrders;
+    hand.wait(1);
+    setSelectionMode(false);
+    trace("sends the soldiers away from it to the threat at (%.1f, %.1f)", threat->position.x, threat->position.z);
+    return true;
+}
+
+// ---- The input source -----------------------------------------------------------------------------------
+
+BattlegroundBot::BattlegroundBot(World& world) : mind(std::make_unique<Mind>(world)) {}
+BattlegroundBot::~BattlegroundBot() = default;
+
+void BattlegroundBot::fill(InputState& state, World&) {
+    mind->fill(state);
+}
+
+const BattlegroundBot::Counts& BattlegroundBot::counts() const {
+    return mind->counts;
+}
+
+void BattlegroundBot::setTrace(bool on) {
+    mind->tracing = on;
+}
+
+void BattlegroundBot::setPassive(bool on) {
+    mind->passive = on;
+}
+
+bool isBattlegroundScene(World& world) {
+    if (world.activeSceneName() == "levelselect") return true;
+    Entity* manager = world.find("Manager");
+    return manager && manager->get<Manager>();
+}
+
+namespace {
+
+void writeCounts(ReportWriter& out, const BattlegroundBot::Counts& c) {
+    out.addInteger("taps", c.taps);
+    out.addInteger("drags", c.drags);
+    out.addInteger("keys", c.keys);
+    out.addInteger("deployTaps", c.deployTaps);
+    out.addInteger("unitsDeployed", c.unitsDeployed);
+    ReportWriter& byKind = out.addObject("deployedByKind");
+    for (const auto& [kind, n] : c.deployedByKind) byKind.addInteger(kind, n);
+    out.addInteger("goldSpent", c.goldSpent);
+    out.addInteger("bombs", c.bombs);
+    out.addInteger("rectangles", c.rectangles);
+    out.addInteger("moveOrders", c.moveOrders);
+    out.addInteger("selectionToggles", c.selectionToggles);
+}
+
+void writeGame(ReportWriter& out, const GameRecord& g) {
+    out.addString("scene", g.scene);
+    out.addString("mission", g.mission);
+    out.addString("result", g.result);
+    out.addNumber("decidedAt", g.decidedAt);
+    out.addNumber("wallSeconds", g.wallSeconds);
+    writeCounts(out, g.counts);
+}
+
+}  // namespace
+
+void registerBattlegroundBot() {
+    registerBot("battleground", isBattlegroundScene,
+                [](World& world) -> std::unique_ptr<InputSource> { return std::make_unique<BattlegroundBot>(world); });
+    registerRunStartHook("battlegroundBot", [] { record = RunRecord{}; });
+    // The newest level the bot played at the top, every level of the run in "games".
+    registerReportSection("battlegroundBot", [](World&, ReportWriter& out) {
+        if (!record.tookPart) return;
+        static const GameRecord none;
+        writeGame(out, record.games.empty() ? none : record.games.back());
+        out.addInteger("levelSelectTaps", record.levelSelectTaps);
+        out.startList("levelsChosen");
+        for (const std::string& level : record.levelsChosen) out.appendObject("levelsChosen").addString("scene", level);
+        out.startList("games");
+        for (const GameRecord& g : record.games) writeGame(out.appendObject("games"), g);
+    });
+}
+
+}  // namespace crown
