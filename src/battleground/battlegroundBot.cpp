@@ -425,6 +425,7 @@ private:
     std::optional<Vec3> deployPoint() const;
     Vec3 castleCentre(const std::vector<Sighting>& parts) const;
     float bombRange() const;
+    CharacterManager* characterManager() const;
     void setSelectionMode(bool on);
     bool selectionModeOn() const;
     bool tapWidget(Entity* widget);
@@ -478,6 +479,7 @@ void BattlegroundBot::Mind::fill(InputState& state) {
     if (onLevel) {
         noteDeployments();
         game().counts = counts;
+        if (!decided) game().wallSeconds = wallNow() - startedWall;
     }
     if (hand.busy()) {
         hand.fill(state);
@@ -653,6 +655,10 @@ void BattlegroundBot::Mind::readUnitKinds() {
         kind.price = std::max(0, numberAfter(text, "Price:"));
         kind.damage = std::max(1, numberAfter(text, "Damage:"));
         kind.lives = std::max(1, numberAfter(text, "Lives:"));
+        // The button's text may be cut short on a small screen; the troop list has the whole price.
+        if (const CharacterManager* m = characterManager();
+            m && kind.index >= 0 && static_cast<size_t>(kind.index) < m->troops.size())
+            kind.price = m->troops[static_cast<size_t>(kind.index)].troopCosts;
         kinds.push_back(kind);
     }
     std::sort(kinds.begin(), kinds.end(), [](const UnitKind& a, const UnitKind& b) { return a.index < b.index; });
@@ -679,8 +685,14 @@ void BattlegroundBot::Mind::noteDeployments() {
     }
 }
 
+CharacterManager* BattlegroundBot::Mind::characterManager() const {
+    Entity* manager = world.find("Manager");
+    return manager ? manager->get<CharacterManager>() : nullptr;
+}
+
 float BattlegroundBot::Mind::bombRange() const {
-    return judge.bombRangeFallback;
+    const CharacterManager* m = characterManager();
+    return m && m->BombRange > 0 ? m->BombRange : judge.bombRangeFallback;
 }
 
 bool BattlegroundBot::Mind::dropBomb() {
@@ -762,11 +774,11 @@ std::optional<Vec3> BattlegroundBot::Mind::deployPoint() const {
 }
 
 bool BattlegroundBot::Mind::selectionModeOn() const {
-    return selectionMode;
+    return characterManager() ? CharacterManager::selectionMode : selectionMode;
 }
 
 void BattlegroundBot::Mind::setSelectionMode(bool on) {
-    if (selectionMode == on) return;
+    if (selectionModeOn() == on && selectionMode == on) return;
     // The space key mostly; the button now and then, as a player does both.
     Entity* button = world.find("Character selection button");
     if (counts.selectionToggles % 3 == 2 && button && tapWidget(button)) {
