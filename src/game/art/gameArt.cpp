@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/art/baseArt.h"
+#include "game/art/castleModels.h"
 #include "game/art/columnArt.h"
 #include "game/art/effectArt.h"
 #include "game/art/fieldArt.h"
@@ -108,6 +109,7 @@ void registerGameArt() {
     for (const TextureRecipe& recipe : gameTextureRecipes())
         library.add(recipe.name, recipe.make, textureCacheKey(recipe));
     registerSoldierRigs();
+    registerCastleModels();
 }
 
 }  // namespace crown

@@ -21,7 +21,7 @@ const std::vector<TextureRecipe>& gameTextureRecipes();
 // What a texture is kept under in the cache between runs: everything its drawing depends on.
 uint64_t textureCacheKey(const TextureRecipe& recipe);
 
-// The textures, and the soldiers' rigs.
+// The textures, the soldiers' rigs and the castle parts' models.
 void registerGameArt();
 
 }  // namespace crown

@@ -156,4 +156,26 @@ Buffer explosion(size_t length) {
     return b;
 }
 
+Buffer crumble(size_t length) {
+    Buffer b(length, 0.0f);
+    // Masonry giving way: a low rumble that swells and settles, stones knocking on stones all through it.
+    Noise noise(81);
+    Biquad low = Biquad::lowpass(260, 0.8f);
+    const float seconds = static_cast<float>(secondsAt(length));
+    for (size_t i = 0; i < b.size(); ++i) {
+        float t = static_cast<float>(secondsAt(i));
+        float env = std::min(1.0f, t / 0.08f) * std::exp(-t / (0.35f * seconds));
+        b[i] += low.process(noise.next()) * env * 1.6f;
+    }
+    addTone(b, 0, 55, 38, 0.5f, 0.5f, 0.7f);
+    Noise place(82);
+    for (int k = 0; k < 40; ++k) {
+        float at = 0.02f + 0.75f * seconds * place.unit() * place.unit();
+        addNoiseBurst(b, samplesFor(at), Biquad::bandpass(500 + 1400 * place.unit(), 3.0f), 0.001f,
+                      0.012f + 0.02f * place.unit(), 0.2f + 0.35f * place.unit(), 90 + static_cast<uint32_t>(k));
+    }
+    addRoom(b, 0.8f, 0.55f, 0.25f, false);
+    return b;
+}
+
 }  // namespace crown::synth

@@ -1,6 +1,6 @@
 #pragma once
-// One-shot sounds: interface clicks, the war horn of an enemy wave, a capture fanfare, the badge's boom and
-// an explosion. Each renders `length` samples; the clip table normalises and fades them.
+// One-shot sounds: interface clicks, the war horn of an enemy wave, a capture fanfare, the badge's boom,
+// an explosion and falling masonry. Each renders `length` samples; the clip table normalises and fades them.
 #include "game/sound/synth.h"
 
 namespace crown::synth {
@@ -11,5 +11,6 @@ Buffer warHorn(size_t length);    // two rising calls on a horn
 Buffer captureFanfare(size_t length);
 Buffer badgeBoom(size_t length);  // a deep thump with a ringing medal
 Buffer explosion(size_t length);
+Buffer crumble(size_t length);  // a castle part falling to rubble
 
 }  // namespace crown::synth

@@ -59,6 +59,7 @@ constexpr Recipe recipes[] = {
     {"capture", 1.3, false, 0.75f, 0.2f, captureFanfare},
     {"boom", 1.6, false, 0.9f, 0.25f, badgeBoom},
     {"explosion", 1.8, false, 0.9f, 0.3f, explosion},
+    {"castle_crumble", 2.4, false, 0.85f, 0.4f, crumble},
     {"music_main", musicSeconds, true, 0.7f, 0, musicLoop},
     {"swordsman_attack", soldierAttackSeconds, true, 0.55f, 0, swordsmanAttack},
     {"swordsman_run", soldierRunSeconds, true, 0.4f, 0, swordsmanRun},

@@ -139,10 +139,6 @@ constexpr int glyphPixels = 64;
 // to cover the whole view (a fade) goes above this.
 constexpr int textSortingOrder = 10;
 constexpr int particleTexturePixels = 64;
-// A skinned model is culled when a sphere this big (times its scale) around its middle is out of view: it holds
-// a soldier in any pose, lying included.
-constexpr float modelMiddleHeight = 0.9f;
-constexpr float modelReach = 1.6f;
 
 // A plane a x + b y + c z + d = 0 with a unit normal pointing into the view.
 struct Vec4Plane {
@@ -646,9 +642,12 @@ void GlRenderer::Impl::addMesh(const MeshRenderer& r, const Mat4& m) {
 
 void GlRenderer::Impl::addSkinned(const SkinnedMeshRenderer& r, const Mat4& m) {
     if (!r.visible || r.material.color.a <= 0) return;
-    const Vec3 up = column(m, 1);
-    const Vec3 middle = column(m, 3) + up * modelMiddleHeight;
-    const float reach = modelReach * std::max({column(m, 0).length(), up.length(), column(m, 2).length()});
+    // Culled when the sphere that holds the model (times its scale) is out of view.
+    Vec3 centre;
+    float radius = 0;
+    if (!skinned.reach(r.model, centre, radius)) return;
+    const Vec3 middle = m.transformPoint(centre);
+    const float reach = radius * std::max({column(m, 0).length(), column(m, 1).length(), column(m, 2).length()});
     for (const Vec4Plane& p : frustum)
         if (dot(p.normal, middle) + p.d < -reach) return;
     if (skinned.add(r, m)) ++stats.skinned;

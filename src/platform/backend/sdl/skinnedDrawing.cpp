@@ -73,6 +73,9 @@ constexpr int instanceFloats = 20;
 constexpr size_t instanceBytes = instanceFloats * sizeof(float);
 constexpr int boneTextureWidth = 1024;  // texels
 constexpr int texelsPerBone = 3;
+// A sphere this big around this point holds a soldier in any pose, lying included.
+constexpr Vec3 soldierMiddle{0, 0.9f, 0};
+constexpr float soldierReach = 1.6f;
 
 GLuint compile(const char* body, std::string& error) {
     GLuint shader = gl::CreateShader(GL_VERTEX_SHADER);
@@ -183,6 +186,30 @@ void SkinnedDrawing::makeGpuModel(Model& m) {
     gl::BindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
     m.boneCount = data.boneCount;
+    // A soldier's bones swing it well past its bind pose, so it keeps a reach that holds any pose, lying down
+    // included; a model too big for that reach (a castle part) is held by the box around its vertices.
+    Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    for (const SkinnedVertex& v : data.vertices) {
+        const Vec3 p{v.position[0], v.position[1], v.position[2]};
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    m.middle = soldierMiddle;
+    m.radius = soldierReach;
+    const Vec3 centre = (low + high) * 0.5f;
+    const float around = ((high - low) * 0.5f).length();
+    if (!data.vertices.empty() && distance(centre, soldierMiddle) + around > soldierReach) {
+        m.middle = centre;
+        m.radius = around;
+    }
+}
+
+bool SkinnedDrawing::reach(std::string_view name, Vec3& middle, float& radius) {
+    Model* m = modelNamed(name);
+    if (!m->data) return false;
+    middle = m->middle;
+    radius = m->radius;
+    return true;
 }
 
 bool SkinnedDrawing::add(const SkinnedMeshRenderer& r, const Mat4& world) {
