@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the menu scenes: the splash, "menu", "quit", "onoffselect" and the two campaign level menus.
+"""Writes the menu scenes: the splash, "menu", "quit", "onoffselect", the two campaign level menus and the battle
+ground's level selection "levelselect".
 
 Run from anywhere: python3 apps/tools/make_menu_scenes.py
 Every menu is seen from straight above by an orthographic camera, so a button is a flat box on the ground with
@@ -54,6 +55,22 @@ GOLD = [1, 0.84, 0.3, 1]
 DIM = [0.85, 0.85, 0.85, 1]
 
 CAMPAIGNS = {1: ("CampaignOne_Menu", "Campaign One"), 2: ("CampaignTwo_Menu", "Campaign Two")}
+
+# The battle ground's level selection: seventeen cards in rows of six under the title, the duel and the way back
+# along the foot. Its cards are the campaign's, a little smaller, so that three rows and the foot fit below the
+# banner strip.
+BATTLE_LEVELS = 17
+BATTLE_COLUMNS = 6
+BATTLE_CARD_SHARE = 0.8
+BATTLE_CARD = (round(LEVEL_CARD[0] * BATTLE_CARD_SHARE, 2), round(LEVEL_CARD[1] * BATTLE_CARD_SHARE, 2))
+BATTLE_COLUMN_SPACING = 2.75
+BATTLE_ROWS_Z = (1.9, -0.45, -2.8)
+BATTLE_FOOT_Z = -4.9
+BATTLE_TILE = (3.6, 1.3)
+# A cover takes the tap for its whole card: its collider reaches a little past the card on every side, above
+# the card's box and its label, so no tap within the card's outline can reach the button under it.
+COVER_MARGIN = 0.1
+COVER_LIFT = 0.6
 
 
 def dump(value):
@@ -276,6 +293,60 @@ def campaign_menu(number):
     return entities + shared()
 
 
+def pressable_box(eid, name, size, texture, extra=()):
+    """A button whose pressed look (the menus flatten what is tapped to 6.8 x 2.2) keeps its own size: the box
+    is authored at that size and a frame above it scales it to the button's."""
+    box = button_box(eid, name, BIG_BUTTON, texture, extra)
+    return entity(name=name + "Frame", scale=[round(size[0] / BIG_BUTTON[0], 4), 1, round(size[1] / BIG_BUTTON[1], 4)],
+                  children=[box])
+
+
+def level_cover(level, size):
+    """The lock of a level: the padlock drawn over its card, and the collider that takes the card's taps."""
+    scale = BATTLE_CARD_SHARE
+    return entity(id=f"lock{level}", name=f"Lock {level}",
+                  components=[{"type": "BoxCollider", "fields": {
+                      "size": [round(size[0] + 2 * COVER_MARGIN, 2), 0.1, round(size[1] + 2 * COVER_MARGIN, 2)],
+                      "center": [0, COVER_LIFT, 0]}}],
+                  children=[flat_quad("Cover", size, "panel_locked", LABEL_LIFT + 0.15, sorting=5),
+                            text("LockText", 0, round(CARD_FOOT_Z * scale, 2), "Locked", round(0.1 * scale, 3), DIM,
+                                 LABEL_LIFT + 0.2)])
+
+
+def level_selection():
+    entities = [camera(), background(), title("Battle grounds", 0.3)]
+    covers = {}
+    for i in range(BATTLE_LEVELS):
+        n = i + 1
+        row, column = divmod(i, BATTLE_COLUMNS)
+        in_row = min(BATTLE_COLUMNS, BATTLE_LEVELS - row * BATTLE_COLUMNS)
+        x = round((column - (in_row - 1) / 2) * BATTLE_COLUMN_SPACING, 2)
+        children = [pressable_box(f"level{n}", f"MenuButton_{n:02d}", BATTLE_CARD, "button_level"),
+                    text("LevelNumber", 0, round(CARD_NAME_Z * BATTLE_CARD_SHARE, 2), f"Level {n}",
+                         round(0.16 * BATTLE_CARD_SHARE, 3))]
+        if n > 1:
+            children.append(level_cover(n, BATTLE_CARD))
+            covers[f"level{n}Unlocked"] = f"lock{n}"
+        entities.append(entity(id=f"level{n}Holder", name=f"Level{n:02d}", position=[x, 0, BATTLE_ROWS_Z[row]],
+                               children=children))
+    edge = round(BATTLE_COLUMN_SPACING * (BATTLE_COLUMNS - 1) / 2 + BATTLE_CARD[0] / 2 - BATTLE_TILE[0] / 2, 2)
+    entities += [
+        entity(id="backHolder", name="BackButtonHolder", position=[-edge, 0, BATTLE_FOOT_Z],
+               children=[pressable_box("back", "BackButton", BATTLE_TILE, "button_back", extra=[
+                   {"type": "tapButton", "fields": {
+                       "onTap": {"target": "levelSelect", "component": "levelselectmanager",
+                                 "method": "backToMenu"}}}]),
+                   text("BackButtonLabel", 0.3, 0, "Back", 0.13)]),
+        text("Hint", 0, BATTLE_FOOT_Z, "Win a level to open the next one", 0.09, DIM),
+        entity(id="duelHolder", name="multiplayerHolder", position=[edge, 0, BATTLE_FOOT_Z],
+               children=[pressable_box("duel", "multiplayer", BATTLE_TILE, "button_wood"),
+                         text("multiplayerLabel", 0, 0, "Online duel", 0.13)]),
+        screen("levelSelect", "LevelSelectManager", "levelselectmanager", {"menuTapSfx": TAP_SFX}),
+        entity(id="levelLocks", name="LevelLocks", components=[{"type": "MenuLevelLock", "fields": covers}]),
+    ]
+    return entities + shared()
+
+
 SCENES = {
     "splash": splash,
     "menu": main_menu,
@@ -283,6 +354,7 @@ SCENES = {
     "quit": quit_menu,
     CAMPAIGNS[1][0]: lambda: campaign_menu(1),
     CAMPAIGNS[2][0]: lambda: campaign_menu(2),
+    "levelselect": level_selection,
 }
 
 

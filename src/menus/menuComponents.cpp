@@ -1,6 +1,9 @@
 #include "menus/menuComponents.h"
 
 #include "menus/BACKTOMENU.h"
+#include "menus/LevelSelectScript.h"
+#include "menus/LockLevel.h"
+#include "menus/MenuLevelLock.h"
 #include "menus/ONOFFSELECT.h"
 #include "menus/SplashScreen.h"
 #include "menus/backToButton.h"
@@ -8,7 +11,9 @@
 #include "menus/campaignEntryButton.h"
 #include "menus/campaignLevelMenu.h"
 #include "menus/fixButtonPositionOnAllResolutions.h"
+#include "menus/levelSelectReport.h"
 #include "menus/levelmenu.h"
+#include "menus/levelselectmanager.h"
 #include "menus/menuManager.h"
 #include "menus/musicPlayer.h"
 #include "menus/musicPlayerAlwaysAlive.h"
@@ -34,6 +39,11 @@ void registerMenuComponents() {
     classOf<tapButton>();
     classOf<campaignEntryButton>();
     classOf<campaignLevelMenu>();
+    classOf<levelselectmanager>();
+    classOf<MenuLevelLock>();
+    classOf<LockLevel>();
+    classOf<LevelSelectScript>();
+    registerLevelSelectReport();
 }
 
 }  // namespace crown

@@ -136,7 +136,8 @@ TEST_P(MenuHeldBackKey, OpensItsSceneHalfASecondAfterTheFirstTickOfTheHold) {
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuHeldBackKey,
                          ::testing::Values(HeldBackKeyCase{"menu", "quit", 0},
-                                           HeldBackKeyCase{"onoffselect", "menu", 1}, HeldBackKeyCase{"quit", "", 0}));
+                                           HeldBackKeyCase{"onoffselect", "menu", 1}, HeldBackKeyCase{"quit", "", 0},
+                                           HeldBackKeyCase{"levelselect", "menu", 0}));
 
 }  // namespace
 }  // namespace crown

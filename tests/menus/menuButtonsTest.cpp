@@ -54,7 +54,8 @@ TEST_P(MenuLoadButton, PressesTheButtonFlatAndOpensItsSceneAfterTheWait) {
 INSTANTIATE_TEST_SUITE_P(Menus, MenuLoadButton,
                          ::testing::Values(LoadCase{"menu", "MenuButton_01", "onoffselect", 2.5},
                                            LoadCase{"quit", "MenuButton_02", "menu", 0.5},
-                                           LoadCase{"menu", "CampaignButton", "CampaignOne_Menu", 2.5}));
+                                           LoadCase{"menu", "CampaignButton", "CampaignOne_Menu", 2.5},
+                                           LoadCase{"onoffselect", "MenuButton_02", "levelselect", 2.5}));
 
 struct PageCase {
     const char* menu;
@@ -131,7 +132,7 @@ TEST_P(MenuOpening, SwitchesTimeAndSoundBackOnAndKeepsTheScreenAwake) {
     EXPECT_TRUE(m.os.screenAwake);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, MenuOpening, ::testing::Values("menu", "onoffselect", "quit"));
+INSTANTIATE_TEST_SUITE_P(Menus, MenuOpening, ::testing::Values("menu", "onoffselect", "quit", "levelselect"));
 
 TEST(MenuModeSelection, TheDuelButtonShowsAnAdvertAndHidesTheBannerBeforeItsLoad) {
     const test::AssetsWithLaterScenes assets;
@@ -183,9 +184,7 @@ TEST_P(MenuMissingScene, GetsOneLogLineAndTheMenuGoesOn) {
     EXPECT_EQ(m.sceneName(), "menu");
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, MenuMissingScene,
-                         ::testing::Values(MissingCase{"MenuButton_01", "Start Menu"},
-                                           MissingCase{"MenuButton_02", "levelselect"}));
+INSTANTIATE_TEST_SUITE_P(Menus, MenuMissingScene, ::testing::Values(MissingCase{"MenuButton_01", "Start Menu"}));
 
 }  // namespace
 }  // namespace crown

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -59,7 +60,7 @@ void MenuInput::fill(InputState& state, World&) {
     }
 }
 
-AssetsWithLaterScenes::AssetsWithLaterScenes() {
+AssetsWithBuild::AssetsWithBuild(const std::vector<std::string>& added, const std::vector<std::string>& removed) {
     std::string pattern = (std::filesystem::temp_directory_path() / "crown-menu-assets-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder under " + pattern);
     root = pattern + "/assets";
@@ -67,15 +68,22 @@ AssetsWithLaterScenes::AssetsWithLaterScenes() {
     const std::string buildPath = root + "/scenes/build.json";
     std::ifstream in(buildPath);
     auto build = nlohmann::json::parse(in);
-    for (const char* scene : {"levelselect", "Start Menu"}) {
-        build["scenes"].push_back(scene);
+    auto& scenes = build["scenes"];
+    auto listed = [&](const std::string& scene) {
+        return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+    };
+    for (const std::string& scene : added) {
+        if (listed(scene)) continue;
+        scenes.push_back(scene);
         std::ofstream(root + "/scenes/" + scene + ".json")
             << R"({"entities": [{"name": ")" << scene << R"( marker"}]})";
     }
+    for (const std::string& scene : removed)
+        scenes.erase(std::remove(scenes.begin(), scenes.end(), scene), scenes.end());
     std::ofstream(buildPath) << build.dump(2);
 }
 
-AssetsWithLaterScenes::~AssetsWithLaterScenes() {
+AssetsWithBuild::~AssetsWithBuild() {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(root).parent_path(), ignored);
 }

@@ -44,16 +44,22 @@ struct AdvertCall {
     double time;
 };
 
-// A copy of the repository's assets with the level selection ("levelselect") and the duel's start menu
-// ("Start Menu") in the build, each a scene of one marker entity; removed with the object.
-class AssetsWithLaterScenes {
+// A copy of the repository's assets with its build list changed: each of `added` that is not in the build joins
+// it as a scene of one marker entity ("<name> marker"); each of `removed` leaves it. Removed with the object.
+class AssetsWithBuild {
 public:
-    AssetsWithLaterScenes();
-    ~AssetsWithLaterScenes();
-    AssetsWithLaterScenes(const AssetsWithLaterScenes&) = delete;
-    AssetsWithLaterScenes& operator=(const AssetsWithLaterScenes&) = delete;
+    explicit AssetsWithBuild(const std::vector<std::string>& added, const std::vector<std::string>& removed = {});
+    ~AssetsWithBuild();
+    AssetsWithBuild(const AssetsWithBuild&) = delete;
+    AssetsWithBuild& operator=(const AssetsWithBuild&) = delete;
 
     std::string root;
+};
+
+// The assets with the level selection ("levelselect") and the duel's start menu ("Start Menu") in the build.
+class AssetsWithLaterScenes : public AssetsWithBuild {
+public:
+    AssetsWithLaterScenes() : AssetsWithBuild({"levelselect", "Start Menu"}) {}
 };
 
 class MenuWorld {

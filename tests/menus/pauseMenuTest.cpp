@@ -1,6 +1,5 @@
 // The pause menu of the campaign levels: the back key pauses and shows the panel (once: the key does nothing
-// while paused), and the panel's four buttons resume, go home, replay and go to the level selection, which is
-// not in the build yet.
+// while paused), and the panel's four buttons resume, go home, replay and go to the level selection.
 #include <gtest/gtest.h>
 
 #include "menuTestSupport.h"
@@ -78,15 +77,11 @@ TEST_F(MenuPause, ReplayShowsAnAdvertAndReloadsTheLevelByItsBuildIndex) {
     EXPECT_EQ(m.world.sceneChanges().back().buildIndex, index);
 }
 
-TEST_F(MenuPause, TheLevelSelectionIsNotInTheBuildYetSoTheLevelStaysPaused) {
+TEST_F(MenuPause, LevelsShowsTheBannerAndOpensTheLevelSelectionWhichRunsTheClockAgain) {
     tapButton("LevelsButton");
-    EXPECT_EQ(m.callsOf("BannerGoster"), 0) << "a refused load leaves the adverts as they were";
-    EXPECT_EQ(m.log.count(std::string("Scene \"levelselect\" is not in the build; staying in \"") + level + "\""), 1);
-    m.runFrames(10);
-    EXPECT_EQ(m.sceneName(), level);
-    EXPECT_TRUE(panelShown());
-    tapButton("ContinueButton");
-    EXPECT_EQ(m.world.time.timeScale, 1);
+    EXPECT_EQ(m.callsOf("BannerGoster"), 1);
+    EXPECT_EQ(m.sceneName(), "levelselect");
+    EXPECT_EQ(m.world.time.timeScale, 1) << "the level selection restores the time scale the pause left at 0";
 }
 
 TEST(MenuLevels, EveryCampaignLevelHasThePauseMenuOnItsCameraTheFadePlaneAndTheMusic) {

@@ -13,6 +13,7 @@
 namespace crown {
 namespace {
 
+using test::AssetsWithBuild;
 using test::AssetsWithLaterScenes;
 using test::MenuWorld;
 
@@ -69,7 +70,8 @@ const AdvertState bannerOnly{true, false, false};
 const AdvertState nothingShown{false, false, false};
 
 TEST(RefusedLoadAdverts, ThePausePanelsLevelsButtonKeepsTheLevelsBannerHidden) {
-    MenuWorld m;
+    const AssetsWithBuild withoutLevelSelection({}, {"levelselect"});
+    MenuWorld m(withoutLevelSelection.root);
     pauseTheFirstLevel(m);
     ASSERT_EQ(advertsOf(m), nothingShown) << "a level is played without the banner";
     const size_t calls = m.adverts.size();

@@ -118,9 +118,9 @@ TEST_F(MenuFade, ARefusedLoadCallsTheFadeOffAndThePlaneStepsBack) {
     nowLoading::canFade = true;
     m.runFrames(10);
     LogCapture log;
-    EXPECT_FALSE(nowLoading::loadOrCallOff(m.world, "levelselect"));
+    EXPECT_FALSE(nowLoading::loadOrCallOff(m.world, "No such scene"));
     // An inline scene has no name of its own.
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Scene \"levelselect\" is not in the build; staying in \"\""}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Scene \"No such scene\" is not in the build; staying in \"\""}));
     m.runFrames(1);
     EXPECT_EQ(plane().position(), (Vec3{0, -3, 0}));
     EXPECT_EQ(alpha(), 0);

@@ -245,7 +245,7 @@ TEST_P(MenuRoom, NothingOfAMenuLiesUnderTheBannerStripOrOffTheScreen) {
     const int stripBottom = static_cast<int>(strip.y), edge = static_cast<int>(strip.height / 10);
 
     // Every menu has the same camera and background, so one bare frame serves them all.
-    const char* menus[] = {"menu", "quit", "onoffselect", "CampaignOne_Menu", "CampaignTwo_Menu"};
+    const char* menus[] = {"menu", "quit", "onoffselect", "CampaignOne_Menu", "CampaignTwo_Menu", "levelselect"};
     const nlohmann::json backdrop = backdropOf(menuScene(menus[0]));
     ASSERT_EQ(backdrop.size(), 2u) << "the main menu's camera and background";
     const Picture bare = draw({{"entities", backdrop}}, "bare");
