@@ -1,5 +1,7 @@
 // The window renderer drawn offscreen: the campaign demo level, a stress scene of 200 bases and 2,000
-// moving columns, and a battlefield of 100, 1,000 and 4,000 animated, skinned soldiers. Each iteration is one frame:
+// moving columns, a battlefield of 100, 1,000 and 4,000 animated, skinned soldiers, and the 1,000-soldier field
+// with a minimap camera drawing into a render texture (every frame or every other, at two sizes) against the
+// same field without one: targetMs is the render texture's pass. Each iteration is one frame:
 // the game's ticks, then the renderer walking the scene, sorting and batching it (prepareMs) and uploading and issuing
 // the draws (submitMs). The frame's CPU time is this thread's; the GPU's work is finished outside the timing, but with
 // Mesa's software renderer part of its drawing runs on this thread inside the draw calls, in submitMs and the CPU time.
@@ -47,10 +49,12 @@ public:
         inner.drawFrame(world);
         prepareMs += inner.lastFrame().prepareMs;
         submitMs += inner.lastFrame().submitMs;
+        targetMs += inner.lastFrame().targetMs;
     }
     crown::GlRenderer& inner;
     double prepareMs = 0;
     double submitMs = 0;
+    double targetMs = 0;
 };
 
 // One offscreen window and renderer for the whole run, made by the start-up measurement.
@@ -126,6 +130,7 @@ void runFrames(benchmark::State& state, crown::World& world, const std::function
     state.counters["glyphs"] = s.glyphs;
     state.counters["prepareMs"] = benchmark::Counter(timed.prepareMs, benchmark::Counter::kAvgIterations);
     state.counters["submitMs"] = benchmark::Counter(timed.submitMs, benchmark::Counter::kAvgIterations);
+    state.counters["targetMs"] = benchmark::Counter(timed.targetMs, benchmark::Counter::kAvgIterations);
     state.counters["threadCpuMs"] = benchmark::Counter(ownCpuMs, benchmark::Counter::kAvgIterations);
     world.setRenderer(nullptr);
 }
@@ -297,6 +302,31 @@ void SoldierFrame(benchmark::State& state) {
 }
 // The draw calls stay the same from 100 soldiers to 4,000.
 BENCHMARK(SoldierFrame)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// Arguments: how often the minimap camera draws (0: there is none; 1: every frame; 2: every other frame) and
+// the edge of its square render texture in pixels.
+void MinimapFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    Battlefield field(world, 1000);
+    if (state.range(0) > 0) {
+        crown::Entity* above = world.createEntity("Minimap camera");
+        above->setLocalPosition({0, 80, 0});
+        above->setLocalRotation(crown::Quat::euler(90, 0, 0));
+        auto* minimap = above->add<crown::Camera>();
+        minimap->orthographic = true;
+        minimap->orthographicSize = 35;
+        minimap->farClipPlane = 200;
+        minimap->targetTexture = "minimap";
+        const auto edge = static_cast<float>(state.range(1));
+        minimap->targetSize = {edge, edge};
+        minimap->targetInterval = static_cast<int>(state.range(0));
+    }
+    runFrames(state, world, [](int) {});
+    state.counters["interval"] = static_cast<double>(state.range(0));
+    state.counters["targetPixels"] = static_cast<double>(state.range(1));
+}
+BENCHMARK(MinimapFrame)->Args({0, 256})->Args({1, 256})->Args({2, 256})->Args({1, 128})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

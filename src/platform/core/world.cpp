@@ -408,7 +408,11 @@ void World::releaseTransformCache(uint32_t slot) {
 Camera* World::mainCamera() const {
     if (Entity* e = findWithTag("MainCamera"))
         if (Camera* c = e->get<Camera>(); c && c->enabled()) return c;
-    return findComponent<Camera>();
+    // A camera drawing into a texture (a minimap) never stands in for the screen's.
+    for (auto& e : entities)
+        if (!e->destroyedFlag && e->activeInHierarchy())
+            if (Camera* c = e->get<Camera>(); c && c->targetTexture.empty()) return c;
+    return nullptr;
 }
 
 bool World::raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {

@@ -158,7 +158,7 @@ public:
     const std::vector<std::unique_ptr<Entity>>& allEntities() const { return entities; }
     size_t entityCount() const;
 
-    // The camera of the entity tagged "MainCamera", else the first camera found.
+    // The camera of the entity tagged "MainCamera", else the first camera found that draws to the screen.
     Camera* mainCamera() const;
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
 

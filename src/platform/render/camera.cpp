@@ -1,9 +1,12 @@
 #include "platform/render/camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
+#include "platform/scene/checker.h"
 
 namespace crown {
 
@@ -14,10 +17,21 @@ void Camera::declare(ClassBuilder<Camera>& b) {
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
         .field("backgroundColor", &Camera::backgroundColor)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("targetTexture", &Camera::targetTexture)
+        .field("targetSize", &Camera::targetSize)
+        .field("targetInterval", &Camera::targetInterval)
+        .check([](Camera& c, CheckContext& ctx) {
+            if (c.targetTexture.empty()) return;
+            if (c.targetSize.x < 1 || c.targetSize.y < 1 || c.targetSize.x > maxTargetPixels ||
+                c.targetSize.y > maxTargetPixels)
+                ctx.fail("targetSize", "must be 1 to " + std::to_string(maxTargetPixels) + " pixels each way");
+            if (c.targetInterval < 1) ctx.fail("targetInterval", "must be at least 1");
+        });
 }
 
 float Camera::aspect() const {
+    if (!targetTexture.empty()) return targetSize.y >= 1 ? std::max(targetSize.x, 1.0f) / targetSize.y : 1.0f;
     const Screen& s = world().screen;
     return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
 }

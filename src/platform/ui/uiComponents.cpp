@@ -64,6 +64,7 @@ void registerUiComponents() {
     classOf<UiRect>();
     classOf<UiText>();
     classOf<UiImage>();
+    classOf<UiRawImage>();
     classOf<UiOutline>();
     classOf<UiCanvasGroup>();
     classOf<UiButton>();
@@ -199,6 +200,12 @@ void UiImage::declare(ClassBuilder<UiImage>& b) {
             if (i.fillOrigin < 0 || i.fillOrigin >= origins)
                 ctx.fail("fillOrigin", "must be 0 to " + std::to_string(origins - 1) + " for this fill method");
         });
+}
+
+void UiRawImage::declare(ClassBuilder<UiRawImage>& b) {
+    b.field("color", &UiRawImage::color)
+        .field("texture", &UiRawImage::texture)
+        .field("raycastTarget", &UiRawImage::raycastTarget);
 }
 
 void UiOutline::declare(ClassBuilder<UiOutline>& b) {

@@ -110,6 +110,16 @@ public:
     bool raycastTarget = true;
 };
 
+// Shows a render texture, what a camera whose `targetTexture` has this name draws (a minimap), stretched over
+// the rect. Until that camera has drawn, and in headless runs, the rect shows flat colour.
+class UiRawImage : public Component {
+    CROWN_COMPONENT(UiRawImage)
+public:
+    Color color = Color::white();
+    std::string texture;
+    bool raycastTarget = true;
+};
+
 // A coloured edge around the text or image on the same entity.
 class UiOutline : public Component {
     CROWN_COMPONENT(UiOutline)

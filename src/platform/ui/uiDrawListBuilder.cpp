@@ -69,6 +69,7 @@ void UiDrawListBuilder::build() {
     for (size_t i = 0; i < nodes.size(); ++i) {
         const UiNode& n = nodes[i];
         if (n.parts.image) emitImage(n, tints[i]);
+        if (n.parts.rawImage) emitRawImage(n);
         if (n.parts.slider) emitSlider(n);
         if (n.parts.field) emitField(n);
         if (n.parts.dropdown && !n.parts.dropdown->captionText) emitCaption(n);
@@ -208,6 +209,13 @@ void UiDrawListBuilder::emitImage(const UiNode& n, Color tint) {
     it.radialClockwise = img.fillClockwise;
     bool textured = !img.sprite.empty();
     pushGraphic(n, it, textured, textured ? keep(img.sprite) : StringFix{}, img.color.a);
+}
+
+void UiDrawListBuilder::emitRawImage(const UiNode& n) {
+    const UiRawImage& img = *n.parts.rawImage;
+    UiDrawItem it = makeItem(n, UiDrawKind::rect, n.visualRect, fade(img.color, n.alpha));
+    const bool textured = !img.texture.empty();
+    pushGraphic(n, it, textured, textured ? keep(img.texture) : StringFix{}, img.color.a);
 }
 
 void UiDrawListBuilder::emitText(const UiNode& n, Color tint) {

@@ -51,6 +51,7 @@ private:
                    UiTextAlign alignment);
     void pushGraphic(const UiNode& n, const UiDrawItem& graphic, bool hasString, StringFix string, float graphicAlpha);
     void emitImage(const UiNode& n, Color tint);
+    void emitRawImage(const UiNode& n);
     void emitText(const UiNode& n, Color tint);
     void emitSlider(const UiNode& n);
     void emitField(const UiNode& n);

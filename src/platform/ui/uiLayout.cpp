@@ -12,6 +12,7 @@ namespace {
 WidgetParts partsOf(const Entity& e) {
     static const ComponentClass* rectClass = &classOf<UiRect>();
     static const ComponentClass* imageClass = &classOf<UiImage>();
+    static const ComponentClass* rawImageClass = &classOf<UiRawImage>();
     static const ComponentClass* textClass = &classOf<UiText>();
     static const ComponentClass* outlineClass = &classOf<UiOutline>();
     static const ComponentClass* groupClass = &classOf<UiCanvasGroup>();
@@ -32,6 +33,8 @@ WidgetParts partsOf(const Entity& e) {
         if (!c->enabled()) continue;
         if (cls == imageClass)
             p.image = static_cast<UiImage*>(c);
+        else if (cls == rawImageClass)
+            p.rawImage = static_cast<UiRawImage*>(c);
         else if (cls == textClass)
             p.text = static_cast<UiText*>(c);
         else if (cls == outlineClass)
@@ -192,8 +195,9 @@ UiLayout::Inherited UiLayout::addNode(Entity& e, const WidgetParts& parts, const
         n.alpha *= std::clamp(parts.group->alpha, 0.0f, 1.0f);
         if (!parts.group->blocksRaycasts) n.blocks = false;
     }
-    n.target = n.blocks && ((parts.image && parts.image->raycastTarget) || (parts.text && parts.text->raycastTarget) ||
-                            parts.selectable);
+    n.target =
+        n.blocks && ((parts.image && parts.image->raycastTarget) || (parts.rawImage && parts.rawImage->raycastTarget) ||
+                     (parts.text && parts.text->raycastTarget) || parts.selectable);
     laidOut.push_back(n);
 
     Inherited down = up;

@@ -15,6 +15,7 @@ class Entity;
 class Canvas;
 class UiRect;
 class UiImage;
+class UiRawImage;
 class UiText;
 class UiOutline;
 class UiCanvasGroup;
@@ -28,6 +29,7 @@ class UiInputField;
 struct WidgetParts {
     UiRect* rect = nullptr;
     UiImage* image = nullptr;
+    UiRawImage* rawImage = nullptr;
     UiText* text = nullptr;
     UiOutline* outline = nullptr;
     UiCanvasGroup* group = nullptr;

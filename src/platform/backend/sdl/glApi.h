@@ -42,6 +42,7 @@ namespace crown::gl {
     X(PFNGLFINISHPROC, Finish)                                                 \
     X(PFNGLFLUSHPROC, Flush)                                                   \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)               \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                     \
     X(PFNGLGENBUFFERSPROC, GenBuffers)                                         \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                               \
     X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                             \

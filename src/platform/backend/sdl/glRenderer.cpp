@@ -19,6 +19,7 @@
 #include "platform/backend/sdl/particles.h"
 #include "platform/backend/sdl/skinnedDrawing.h"
 #include "platform/core/entity.h"
+#include "platform/core/ref.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/render/skinnedModels.h"
@@ -139,6 +140,10 @@ constexpr int glyphPixels = 64;
 // to cover the whole view (a fade) goes above this.
 constexpr int textSortingOrder = 10;
 constexpr int particleTexturePixels = 64;
+// In a render texture, a skinned model less than this many texels across is drawn as a box of its colour, at
+// least this many texels wide.
+constexpr float markerBelowTexels = 12;
+constexpr float markerLeastTexels = 3;
 
 // A plane a x + b y + c z + d = 0 with a unit normal pointing into the view.
 struct Vec4Plane {
@@ -183,6 +188,15 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     AlphaKind alpha = AlphaKind::Opaque;
+};
+
+// A render texture a camera draws into: its colour is a texture slot, its depth a renderbuffer.
+struct RenderTarget {
+    std::string name;
+    int width = 0, height = 0;
+    GLuint framebuffer = 0, depth = 0;
+    uint32_t slot = 0;
+    bool drawn = false;
 };
 
 constexpr uint32_t whiteSlot = 0, glyphSlot = 1, particleSlot = 2, regularGlyphSlot = 3;
@@ -378,6 +392,16 @@ struct GlRenderer::Impl {
     const ComponentClass* textClass = &classOf<TextMesh>();
     const ComponentClass* particleClass = &classOf<ParticleEffect>();
     const ComponentClass* spotClass = &classOf<SpotLight>();
+    const ComponentClass* cameraClass = &classOf<Camera>();
+
+    std::vector<RenderTarget> targets;
+    // Cameras with a target texture met by the last walk of the scene; this frame's walk fills `foundCameras`.
+    std::vector<Ref<const Camera>> targetCameras, foundCameras;
+    // A render texture's pass leaves out particles (they step once a frame, with the screen's pass) and text.
+    bool targetPass = false;
+    // The world size of one of its texels: at one metre's depth for a perspective camera.
+    float targetTexel = 0;
+    bool targetOrthographic = false;
 
     // Per frame; cleared, never shrunk.
     Vec3 eye, forward, cameraRight, cameraUp;
@@ -404,9 +428,15 @@ struct GlRenderer::Impl {
     uint32_t textureSlot(std::string_view name);
     const GpuMesh* meshFor(const std::string& name, BuiltInMesh& which);
 
+    void setView(const Camera& camera, float deltaTime);
+    void clearPass();
+    void walkScene(World& world);
+    RenderTarget* targetFor(const Camera& camera);
+    void drawTargets(World& world);
     void visit(const Entity& e, const Mat4& parent);
     void addMesh(const MeshRenderer& r, const Mat4& m);
     void addSkinned(const SkinnedMeshRenderer& r, const Mat4& m);
+    void addMarker(const SkinnedDrawing::Bounds& bounds, Color color, const Mat4& m, float least);
     void setSceneUniforms(const Uniforms& which, const Camera& camera, const Mat4& viewProjection);
     void addText(const TextMesh& t, const Mat4& m);
     void addParticles(const ParticleEffect& p, const Mat4& m);
@@ -424,7 +454,7 @@ struct GlRenderer::Impl {
     void refreshGlyphTextures();
     void uploadInstances();
     void drawBatch(BuiltInMesh mesh, uint32_t first, uint32_t count);
-    void submitScene(const Camera& camera);
+    void submitScene(const Camera& camera, bool flipped = false);
     void submitInterface(const Camera* camera, Screen screen);
     UiSystem::TextMeasure textMeasure() const;
 };
@@ -437,6 +467,10 @@ GlRenderer::Impl::~Impl() {
     }
     for (auto& t : slots)
         if (t.id) gl::DeleteTextures(1, &t.id);
+    for (auto& t : targets) {
+        if (t.framebuffer) gl::DeleteFramebuffers(1, &t.framebuffer);
+        if (t.depth) gl::DeleteRenderbuffers(1, &t.depth);
+    }
     if (instanceBuffer) gl::DeleteBuffers(1, &instanceBuffer);
     if (program) gl::DeleteProgram(program);
 }
@@ -618,6 +652,9 @@ void GlRenderer::Impl::visit(const Entity& e, const Mat4& parent) {
             addParticles(static_cast<const ParticleEffect&>(*c), m);
         else if (cls == spotClass)
             addSpot(static_cast<const SpotLight&>(*c), m);
+        else if (cls == cameraClass && !targetPass)
+            if (const auto& camera = static_cast<const Camera&>(*c); !camera.targetTexture.empty())
+                foundCameras.emplace_back(&camera);
     }
     for (const Entity* child : e.children())
         if (!child->isDestroyed() && child->activeSelf()) visit(*child, m);
@@ -642,18 +679,42 @@ void GlRenderer::Impl::addMesh(const MeshRenderer& r, const Mat4& m) {
 
 void GlRenderer::Impl::addSkinned(const SkinnedMeshRenderer& r, const Mat4& m) {
     if (!r.visible || r.material.color.a <= 0) return;
+    const SkinnedDrawing::Bounds* bounds = skinned.bounds(r.model);
+    if (!bounds) return;
     // Culled when the sphere that holds the model (times its scale) is out of view.
-    Vec3 centre;
-    float radius = 0;
-    if (!skinned.reach(r.model, centre, radius)) return;
-    const Vec3 middle = m.transformPoint(centre);
-    const float reach = radius * std::max({column(m, 0).length(), column(m, 1).length(), column(m, 2).length()});
+    const Vec3 middle = m.transformPoint(bounds->middle);
+    const float scale = std::max({column(m, 0).length(), column(m, 1).length(), column(m, 2).length()});
+    const float reach = bounds->radius * scale;
     for (const Vec4Plane& p : frustum)
         if (dot(p.normal, middle) + p.d < -reach) return;
+    if (targetPass) {
+        // In a render texture (a minimap) a model a few texels big is a box of its colour: the crowd shows without
+        // skinning every soldier again.
+        const float depth = std::max(dot(middle - eye, forward), 1e-3f);
+        const float texel = targetTexel * (targetOrthographic ? 1 : depth);
+        const Vec3 size = bounds->high - bounds->low;
+        if (std::max({size.x, size.y, size.z}) * scale < markerBelowTexels * texel) {
+            addMarker(*bounds, r.material.color, m, scale > 0 ? markerLeastTexels * texel / scale : 0);
+            return;
+        }
+    }
     if (skinned.add(r, m)) ++stats.skinned;
 }
 
+void GlRenderer::Impl::addMarker(const SkinnedDrawing::Bounds& b, Color color, const Mat4& m, float least) {
+    const Vec3 size = b.high - b.low;
+    const Vec3 shown{std::max(size.x, least), std::max(size.y, least), std::max(size.z, least)};
+    const Mat4 place = m * Mat4::trs((b.low + b.high) * 0.5f, Quat::identity(), shown);
+    Instance& inst = meshInstances.emplace_back();
+    setRows(inst, place);
+    setLook(inst, {color.r, color.g, color.b, 1}, 0, 0, 1, 1);
+    items.push_back({batchOf(DrawMode::Lit, BuiltInMesh::Box, whiteSlot),
+                     static_cast<uint32_t>(meshInstances.size() - 1), ItemKind::Mesh});
+    ++stats.markers;
+}
+
 void GlRenderer::Impl::addText(const TextMesh& t, const Mat4& m) {
+    if (targetPass) return;
     if (!t.visible || t.text.empty() || t.color.a <= 0) return;
     texts.push_back({&t, m});
     items.push_back({blendedKey(textSortingOrder, m, batchOf(DrawMode::Text, BuiltInMesh::Quad, glyphSlot)),
@@ -662,6 +723,7 @@ void GlRenderer::Impl::addText(const TextMesh& t, const Mat4& m) {
 }
 
 void GlRenderer::Impl::addParticles(const ParticleEffect& p, const Mat4& m) {
+    if (targetPass) return;
     float scale = (column(m, 0).length() + column(m, 2).length()) * 0.5f;
     const std::vector<Particle>& live = particles.step(p, column(m, 3), scale, frameSeconds);
     if (live.empty()) return;
@@ -935,8 +997,10 @@ void GlRenderer::Impl::setSceneUniforms(const Uniforms& which, const Camera& cam
     gl::Uniform1f(which.edge, 1);
 }
 
-void GlRenderer::Impl::submitScene(const Camera& camera) {
-    const Mat4 viewProjection = camera.projectionMatrix() * camera.viewMatrix();
+void GlRenderer::Impl::submitScene(const Camera& camera, bool flipped) {
+    Mat4 viewProjection = camera.projectionMatrix() * camera.viewMatrix();
+    if (flipped)
+        for (auto& col : viewProjection.m) col[1] = -col[1];
     gl::Enable(GL_DEPTH_TEST);
     if (skinned.instanceCount() > 0) {
         // Opaque, so first: they fill the depth buffer that blended things are tested against.
@@ -1022,8 +1086,18 @@ void GlRenderer::Impl::submitInterface(const Camera* camera, Screen screen) {
     gl::Uniform3f(u.radial, noRadial[0], noRadial[1], noRadial[2]);
 }
 
-void GlRenderer::Impl::draw(World& world) {
-    stats = {};
+void GlRenderer::Impl::setView(const Camera& camera, float deltaTime) {
+    const Entity& view = camera.entity();
+    eye = view.position();
+    const Quat turn = view.rotation();
+    forward = turn * Vec3::forward();
+    cameraRight = turn * Vec3::right();
+    cameraUp = turn * Vec3::up();
+    frameSeconds = deltaTime;
+    frustum = viewPlanes(camera.projectionMatrix() * camera.viewMatrix());
+}
+
+void GlRenderer::Impl::clearPass() {
     items.clear();
     meshInstances.clear();
     texts.clear();
@@ -1033,25 +1107,124 @@ void GlRenderer::Impl::draw(World& world) {
     interfaceDraws.clear();
     spotCount = 0;
     skinned.beginFrame();
+}
 
+void GlRenderer::Impl::walkScene(World& world) {
+    const Mat4 identity;
+    for (const auto& e : world.allEntities())
+        if (!e->parent() && !e->isDestroyed() && e->activeSelf()) visit(*e, identity);
+}
+
+RenderTarget* GlRenderer::Impl::targetFor(const Camera& camera) {
+    const int w = std::clamp(static_cast<int>(camera.targetSize.x), 1, Camera::maxTargetPixels);
+    const int h = std::clamp(static_cast<int>(camera.targetSize.y), 1, Camera::maxTargetPixels);
+    auto it = std::find_if(targets.begin(), targets.end(),
+                           [&](const RenderTarget& t) { return t.name == camera.targetTexture; });
+    if (it == targets.end()) {
+        if (slots.size() > 0xFFFF) return nullptr;
+        RenderTarget& t = targets.emplace_back();
+        t.name = camera.targetTexture;
+        GpuTexture colour;
+        gl::GenTextures(1, &colour.id);
+        slots.push_back(colour);
+        t.slot = static_cast<uint32_t>(slots.size() - 1);
+        gl::GenFramebuffers(1, &t.framebuffer);
+        gl::GenRenderbuffers(1, &t.depth);
+        // The name now finds the render texture, even where it was looked up before and found nothing.
+        slotByName.insert_or_assign(t.name, t.slot);
+        lastTextureValid = false;
+        it = targets.end() - 1;
+    }
+    RenderTarget& t = *it;
+    if (t.width != w || t.height != h) {
+        t.width = w;
+        t.height = h;
+        gl::BindTexture(GL_TEXTURE_2D, slots[t.slot].id);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, w, h);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slots[t.slot].id, 0);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            std::cerr << "crownmarch: the render texture " << t.name << " (" << w << "x" << h
+                      << ") cannot be drawn into; it stays blank\n";
+            gl::DeleteFramebuffers(1, &t.framebuffer);
+            t.framebuffer = 0;
+        }
+        t.drawn = false;
+    }
+    return t.framebuffer ? &t : nullptr;
+}
+
+void GlRenderer::Impl::drawTargets(World& world) {
+    GLint screenFramebuffer = -1;
+    for (const Ref<const Camera>& ref : targetCameras) {
+        const Camera* camera = ref.get();
+        // A camera switched off or hidden since the walk that found it draws nothing.
+        if (!camera || camera->isDestroyed() || !camera->enabled() || camera->entity().isDestroyed() ||
+            !camera->entity().activeInHierarchy() || camera->targetTexture.empty())
+            continue;
+        if (screenFramebuffer < 0) gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFramebuffer);
+        RenderTarget* target = targetFor(*camera);
+        if (!target) continue;
+        const auto every = static_cast<uint64_t>(std::max(1, camera->targetInterval));
+        if (target->drawn && world.time.frameCount % every != 0) continue;
+        clearPass();
+        targetPass = true;
+        setView(*camera, world.time.deltaTime);
+        targetOrthographic = camera->orthographic;
+        targetTexel =
+            2 * (camera->orthographic ? camera->orthographicSize : std::tan(camera->fieldOfView * degToRad * 0.5f)) /
+            static_cast<float>(target->height);
+        walkScene(world);
+        buildDraws();
+        targetPass = false;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
+        gl::Viewport(0, 0, target->width, target->height);
+        gl::DepthMask(GL_TRUE);
+        const Color sky = camera->backgroundColor;
+        gl::ClearColor(sky.r, sky.g, sky.b, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!uploads.empty() || skinned.instanceCount() > 0) {
+            uploadInstances();
+            gl::UseProgram(program);
+            gl::ActiveTexture(GL_TEXTURE0);
+            gl::DepthFunc(GL_LEQUAL);
+            gl::Disable(GL_CULL_FACE);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            submitScene(*camera, true);
+            gl::BindVertexArray(0);
+            gl::DepthMask(GL_TRUE);
+            gl::Disable(GL_BLEND);
+        }
+        target->drawn = true;
+        ++stats.targets;
+    }
+    if (screenFramebuffer >= 0) gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screenFramebuffer));
+}
+
+void GlRenderer::Impl::draw(World& world) {
+    stats = {};
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
+    if (!targetCameras.empty()) drawTargets(world);
+    const auto targetsDone = Clock::now();
+
+    clearPass();
+    foundCameras.clear();
     Camera* camera = world.mainCamera();
     if (camera) {
-        const Entity& view = camera->entity();
-        eye = view.position();
-        const Quat turn = view.rotation();
-        forward = turn * Vec3::forward();
-        cameraRight = turn * Vec3::right();
-        cameraUp = turn * Vec3::up();
-        frameSeconds = world.time.deltaTime;
-        frustum = viewPlanes(camera->projectionMatrix() * camera->viewMatrix());
-        const Mat4 identity;
-        for (const auto& e : world.allEntities())
-            if (!e->parent() && !e->isDestroyed() && e->activeSelf()) visit(*e, identity);
+        setView(*camera, world.time.deltaTime);
+        walkScene(world);
         particles.sweep();
         buildDraws();
     }
+    std::swap(targetCameras, foundCameras);
     buildInterface(world.ui().drawList(), camera, world.screen);
     if (overlay)
         if (const UiDrawList* over = overlay(world)) buildInterface(*over, camera, world.screen);
@@ -1077,7 +1250,8 @@ void GlRenderer::Impl::draw(World& world) {
         gl::Disable(GL_BLEND);
     }
     stats.instances = static_cast<int>(uploads.size());
-    stats.prepareMs = std::chrono::duration<double, std::milli>(prepared - started).count();
+    stats.targetMs = std::chrono::duration<double, std::milli>(targetsDone - started).count();
+    stats.prepareMs = std::chrono::duration<double, std::milli>(prepared - targetsDone).count();
     stats.submitMs = std::chrono::duration<double, std::milli>(Clock::now() - prepared).count();
 }
 

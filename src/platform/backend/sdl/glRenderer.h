@@ -16,6 +16,12 @@
 //   whose reach lies wholly out of view are skipped, so their pose is never evaluated.
 // - Meshes are lit by a soft light from above (a surface facing straight up shows its material's colour
 //   unchanged) and up to four spot lights; text and particles are not lit.
+// - A camera with a target texture (see camera.h) is drawn first, into its render texture, which a texture name
+//   then finds like any other (the interface's raw images). It is drawn upside down so that its rows, like a
+//   texture library image's, run from the top. Cameras are found by each frame's walk of the scene and drawn
+//   from the next frame on. There, a skinned model only a few texels across (a soldier on a minimap) is drawn
+//   as a box of its material's colour over its bind pose, a few texels wide at least, instead of being skinned.
+//   The frame's counts cover every pass.
 // - The interface (world.ui().drawList()) is drawn last, in its own order: world panels in the scene with the
 //   depth test, then screen layers over everything, in window pixels. An overlay list (setOverlay) is drawn
 //   the same way after it, over the whole interface.
@@ -36,10 +42,13 @@ struct RenderStats {
     int glyphs = 0;
     int particles = 0;
     int skinned = 0;  // skinned models drawn (in view)
+    int targets = 0;  // render textures drawn by cameras with a target texture, before the screen
+    int markers = 0;  // skinned models too small in a render texture, drawn there as boxes of their colour
     // Walking the scene and building the sorted instance list; then uploading it and issuing the draws, which
     // with a software renderer also holds the time it spends drawing on this thread.
     double prepareMs = 0;
     double submitMs = 0;
+    double targetMs = 0;  // the render textures' passes, prepared and submitted
 };
 
 class GlRenderer final : public FrameRenderer {

@@ -194,22 +194,19 @@ void SkinnedDrawing::makeGpuModel(Model& m) {
         low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
         high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
-    m.middle = soldierMiddle;
-    m.radius = soldierReach;
+    if (data.vertices.empty()) low = high = Vec3{};
+    m.bounds = {soldierMiddle, soldierReach, low, high};
     const Vec3 centre = (low + high) * 0.5f;
     const float around = ((high - low) * 0.5f).length();
-    if (!data.vertices.empty() && distance(centre, soldierMiddle) + around > soldierReach) {
-        m.middle = centre;
-        m.radius = around;
+    if (distance(centre, soldierMiddle) + around > soldierReach) {
+        m.bounds.middle = centre;
+        m.bounds.radius = around;
     }
 }
 
-bool SkinnedDrawing::reach(std::string_view name, Vec3& middle, float& radius) {
+const SkinnedDrawing::Bounds* SkinnedDrawing::bounds(std::string_view name) {
     Model* m = modelNamed(name);
-    if (!m->data) return false;
-    middle = m->middle;
-    radius = m->radius;
-    return true;
+    return m->data ? &m->bounds : nullptr;
 }
 
 bool SkinnedDrawing::add(const SkinnedMeshRenderer& r, const Mat4& world) {

@@ -31,9 +31,15 @@ public:
     void beginFrame();
     // One model to draw this frame at `world`; false when no model of its name exists.
     bool add(const SkinnedMeshRenderer& renderer, const Mat4& world);
-    // A sphere in model space that holds the model in any pose: a soldier's reach, or the bind pose's bounds
-    // for a bigger model (a building). False when no model of that name exists.
-    bool reach(std::string_view name, Vec3& middle, float& radius);
+    // Where a model reaches, in model space: a sphere that holds it in any pose (a soldier's reach, or for a
+    // bigger model, a building, the sphere around its bind pose) and the box around its bind pose.
+    struct Bounds {
+        Vec3 middle;
+        float radius = 0;
+        Vec3 low, high;
+    };
+    // Null when no model of that name exists.
+    const Bounds* bounds(std::string_view name);
     // Uploads the frame's bones and instances; the program must be in use, with the scene's uniforms set.
     // Returns the draw calls issued.
     int submit(int weightsPerVertex);
@@ -46,8 +52,7 @@ private:
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei indexCount = 0;
         int boneCount = 0;
-        Vec3 middle;
-        float radius = 0;
+        Bounds bounds;
         std::vector<float> instanceData;  // this frame's, instanceFloats per instance
     };
     Model* modelNamed(std::string_view name);
