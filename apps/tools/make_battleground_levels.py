@@ -113,27 +113,27 @@ LEVELS = [
     Level(8, (False, 0, 150), [(-24, 6, 10, 3.2), (24, 6, 10, 3.2), (0, -11, 9, 2.0)], 1500, 1500,
           Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 8), [SWORD, ARCHER, SKEL, HEAVY], trees=8),
     Level(9, (True, 0, 0), [(-28, 13, 8, 3.0), (28, -13, 8, 3.0)], 1500, 1600,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY],
           river=River(2, 7, 4, 1.5, (-22, 22)), trees=9),
     Level(10, (False, 30, 120), [(-16, -8, 11, 3.0), (16, 10, 11, 3.0)], 1600, 1600,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 8), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=10),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=10),
     Level(11, (True, 0, 0), [(0, 8, 13, 3.8), (-30, -10, 9, 2.6), (30, -10, 9, 2.6)], 1600, 1800,
-          Waves([SWORD, SWORD, ARCHER, HEAVY, WIZ], 4, 2, 3, 1.0, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=11),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=11),
     Level(12, (False, 0, 180), [(-26, -11, 10, 3.0), (26, -11, 10, 3.0)], 1700, 1800,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 2, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 4, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(6, 7, 3, 1, (0,)), trees=12),
     Level(13, (False, 40, 0), [(-20, 3, 12, 3.4), (20, 3, 12, 3.4), (0, -13, 8, 2.0)], 1700, 1900,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 5, 2, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=13),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=13),
     Level(14, (True, 0, 0), [(-30, 11, 9, 3.2), (0, 11, 9, 2.4), (30, 11, 9, 3.2)], 1800, 2000,
-          Waves([SWORD, ARCHER, HEAVY, HEAVY, WIZ], 5, 2, 3, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, HEAVY, HEAVY, WIZ], 5, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(-4, 7, 3.5, 1.5, (-24, 0, 24)), trees=14),
     Level(15, (False, 40, 180), [(-18, -3, 13, 3.6), (22, 6, 11, 3.0)], 1800, 2000,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 5, 2, 2, 0.9, 8), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=15),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=15),
     Level(16, (False, 0, 240), [(-26, -8, 10, 3.2), (26, -8, 10, 3.2), (0, -13, 7, 2.2)], 1900, 2100,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, WIZ], 5, 2, 2, 0.8, 8), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(8, 7, 2.5, 1, (-18, 18)), trees=16),
     Level(17, (True, 0, 0), [(-22, -13, 7, 3.0), (22, -13, 7, 3.0), (0, 14, 6, 2.4)], 2000, 2400,
-          Waves([SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 6, 2, 2, 0.8, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 6, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(2, 8, 4, 1.5, (0,)), bomb_loading=0.04, bomb_range=14, trees=17),
 ]
 
@@ -409,9 +409,9 @@ def manager_entity(level):
     troops = [{"deployableTroops": f"battleground/{kind}_player", "troopCosts": TROOPS[kind],
                "buttonImage": BUTTON_IMAGE} for kind in level.troops]
     characters = {"troops": troops, "bombLoadingSpeed": level.bomb_loading, "BombRange": level.bomb_range}
-    components = []
+    components = [{"type": "CharacterManager", "fields": characters}]
     if MATCH_FIELDS:
-        components = [{"type": "Manager", "fields": manager}, {"type": "CharacterManager", "fields": characters}]
+        components.insert(0, {"type": "Manager", "fields": manager})
     keys = {"id": "manager", "template": SCREEN_TEMPLATE}
     if components:
         keys["components"] = components
@@ -459,8 +459,8 @@ def scene_text(level):
 # phone screen (2340 x 1080) only spreads the corners apart.
 # ---------------------------------------------------------------------------------------------------------------
 
-# Whether the Manager's and CharacterManager's fields and operations are declared (they come with the match
-# rules); until then the levels carry only what the checker knows.
+# Whether the Manager's fields and operations are declared (they come with the match rules); until then the
+# levels carry only what the checker knows.
 MATCH_FIELDS = False
 
 INK = [1, 0.95, 0.84, 1]
@@ -525,6 +525,8 @@ def label(name, words, size, colour=INK, alignment="middleCenter", bold=False, r
 
 
 def call(method, component="Manager", argument=None):
+    if component == "Manager" and not MATCH_FIELDS:
+        return None
     b = {"target": "root", "component": component, "method": method}
     if argument is not None:
         b["argument"] = argument
@@ -533,10 +535,8 @@ def call(method, component="Manager", argument=None):
 
 def button(name, words, r, on_click, sprite="button", size=22, ident=None, colour=(1, 1, 1, 1), active=True):
     comps = [r, image(list(colour), sprite)]
-    if MATCH_FIELDS and on_click:
-        comps.append({"type": "UiButton", "fields": {"onClick": on_click}})
-    else:
-        comps.append({"type": "UiButton"})
+    on_click = [c for c in on_click or [] if c]
+    comps.append({"type": "UiButton", "fields": {"onClick": on_click}} if on_click else {"type": "UiButton"})
     # Light letters on wood, dark ones on parchment.
     ink = DARK_INK if sprite == "button_parchment" else INK
     return node(name, comps, [label("Label", words, size, ink, bold=True, shadow=ink is INK)], ident=ident,
@@ -684,13 +684,15 @@ def match_screen_template():
     root = {"id": "root", "name": "Manager",
             "components": [{"type": "AudioSource"}],
             "children": [canvas] + world}
+    root["components"] = [
+        {"type": "CharacterManager", "fields": {"highlightSelectedButton": True, "buttonHighlight": [1, 0.85, 0.2, 1],
+                                                "deselectKey": "X"}},
+        {"type": "AudioSource"}]
+    manager = {"type": "Manager"}
     if MATCH_FIELDS:
-        root["components"] = [
-            {"type": "Manager", "fields": {"menuTapSfx": "menu_tap", "fadespeed": 2.5, "Minimap": "minimap",
-                                           "minimapZoomSlider": "minimapZoom"}},
-            {"type": "CharacterManager", "fields": {"highlightSelectedButton": True,
-                                                    "buttonHighlight": [1, 0.85, 0.2, 1]}},
-            {"type": "AudioSource"}]
+        manager["fields"] = {"menuTapSfx": "menu_tap", "fadespeed": 2.5, "Minimap": "minimap",
+                             "minimapZoomSlider": "minimapZoom"}
+    root["components"].insert(0, manager)
     return json.dumps({"entities": [root]}, indent=1) + "\n"
 
 

@@ -1,0 +1,100 @@
+// A battle ground level's match screen as the game executable draws it offscreen, on a 1280x720 window and on a
+// 2340x1080 phone: the start panel's parchment board in the middle of the dimmed field with the mission written on
+// it in dark ink and the wooden start button at its foot, all of it on the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "screenshotSupport.h"
+
+namespace crown {
+namespace {
+
+using test::GameRun;
+using test::Picture;
+using test::readPng;
+using test::runGame;
+using test::screenshotArgs;
+
+// The board's light parchment, the button's brown wood, the dark brown ink, the field darkened behind the panel.
+bool isParchment(const uint8_t* p) {
+    return p[0] > 170 && p[1] > 140 && p[2] > 90 && p[0] >= p[1] && p[1] >= p[2] && p[0] - p[2] < 110;
+}
+bool isWood(const uint8_t* p) {
+    return p[0] > 60 && p[0] < 190 && p[1] > 25 && p[1] < 120 && p[2] < 80 && p[0] > p[1] + 20 && p[1] > p[2];
+}
+bool isInk(const uint8_t* p) {
+    return std::max({p[0], p[1], p[2]}) < 110 && p[0] > p[2] + 10;
+}
+bool isDimField(const uint8_t* p) {
+    return p[1] > p[0] && p[1] > p[2] && p[1] < 120;
+}
+
+struct Box {
+    int x0, y0, x1, y1;  // pixels from the bottom left, the far ends excluded
+};
+
+// The share of a box's pixels that pass a test.
+template <class Test>
+double share(const Picture& shot, Box b, Test test) {
+    int hits = 0, all = 0;
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, shot.height); ++y)
+        for (int x = std::max(b.x0, 0); x < std::min(b.x1, shot.width); ++x, ++all) hits += test(shot.at(x, y));
+    return all ? static_cast<double>(hits) / all : 0;
+}
+
+struct Screen {
+    const char* what;
+    int width, height;
+};
+
+void PrintTo(const Screen& s, std::ostream* out) {
+    *out << s.what << " " << s.width << "x" << s.height;
+}
+
+class StartPanelScreenshot : public ::testing::TestWithParam<Screen> {
+protected:
+    test::TempFolder folder;
+};
+
+TEST_P(StartPanelScreenshot, TheBoardWithTheMissionAndTheStartButtonStandsOverTheDimmedField) {
+    const Screen s = GetParam();
+    const std::string png = folder.file("start.png");
+    GameRun run = runGame(folder, screenshotArgs(png, s.width, s.height, "0.3", {"--scene", "scene3"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Picture shot = readPng(png);
+    ASSERT_EQ(shot.width, s.width);
+    ASSERT_EQ(shot.height, s.height);
+    // The match screen is laid out for a 720 high screen and scales with the height; the board (560 x 400 units)
+    // and its button (200 x 76, its foot 30 above the board's) sit in the middle.
+    const double unit = s.height / 720.0;
+    const int cx = s.width / 2, cy = s.height / 2;
+    auto box = [&](double x0, double y0, double x1, double y1) {
+        return Box{static_cast<int>(cx + x0 * unit), static_cast<int>(cy + y0 * unit), static_cast<int>(cx + x1 * unit),
+                   static_cast<int>(cy + y1 * unit)};
+    };
+    const Box leftOfText = box(-250, -60, -170, 60), rightOfText = box(170, -60, 250, 60);
+    const Box briefing = box(-240, -40, 240, 70);
+    const Box startButton = box(-90, -160, 90, -118);
+    const Box field = {0, 0, s.width / 6, s.height};
+
+    EXPECT_GT(share(shot, leftOfText, isParchment), 0.8) << "parchment left of the mission";
+    EXPECT_GT(share(shot, rightOfText, isParchment), 0.8) << "parchment right of the mission";
+    const double ink = share(shot, briefing, isInk);
+    EXPECT_GT(ink, 0.03) << "the mission is written on the board";
+    EXPECT_LT(ink, 0.5) << "as letters, not as a dark block";
+    EXPECT_GT(share(shot, startButton, isWood), 0.5) << "the wooden start button";
+    EXPECT_GT(share(shot, field, isDimField), 0.8) << "the field lies dimmed beside the board";
+    // Nothing of the board reaches the screen's edges: it fits the phone as well as the window.
+    EXPECT_LT(share(shot, Box{0, 0, s.width, s.height / 12}, isParchment), 0.01);
+    EXPECT_LT(share(shot, Box{0, s.height - s.height / 12, s.width, s.height}, isParchment), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StartPanelScreenshot,
+                         ::testing::Values(Screen{"window", 1280, 720}, Screen{"phone", 2340, 1080}),
+                         [](const ::testing::TestParamInfo<Screen>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace crown
