@@ -138,9 +138,9 @@ LEVELS = [
 ]
 
 # ---------------------------------------------------------------------------------------------------------------
-# Castles: a gate between two walls, a tower at each end and a keep behind. Each part's share of the castle's
-# lives, its box (width, height, depth), its place (x, distance behind the gate line) and its `size`: how far
-# from its middle a soldier can strike it, a little more than half its depth and the soldiers' reach.
+# Castles: a gate between two walls, a tower at each end and a keep behind, each part a castle template (its
+# model, collider and reach). Each part's share of the castle's lives, its template and its place: x along the
+# gate line (the player's right is +x) and the distance behind the gate line.
 # ---------------------------------------------------------------------------------------------------------------
 
 
@@ -148,26 +148,23 @@ LEVELS = [
 class Part:
     name: str
     share: float
-    box: Tuple[float, float, float]
+    kind: str   # the template: "gate", "wall", "tower" or "keep"
     x: float
     behind: float
-    size: float
-    kind: str   # the look: "gate", "wall", "tower" or "keep"
 
 
 CASTLE_PARTS = [
-    Part("Castle gate", 0.18, (5, 5.5, 2.4), 0, 0, 2.2, "gate"),
-    Part("Left wall", 0.14, (7, 4, 1.8), -6, 0, 1.8, "wall"),
-    Part("Right wall", 0.14, (7, 4, 1.8), 6, 0, 1.8, "wall"),
-    Part("Left tower", 0.12, (3.6, 7.5, 3.6), -11.3, 0, 2.4, "tower"),
-    Part("Right tower", 0.12, (3.6, 7.5, 3.6), 11.3, 0, 2.4, "tower"),
-    Part("Keep", 0.30, (8, 10, 6), 0, 8, 3.6, "keep"),
+    Part("Castle gate", 0.18, "gate", 0, 0),
+    Part("Left wall", 0.14, "wall", -7.5, 0),
+    Part("Right wall", 0.14, "wall", 7.5, 0),
+    Part("Left tower", 0.12, "tower", -13.5, 0),
+    Part("Right tower", 0.12, "tower", 13.5, 0),
+    Part("Keep", 0.30, "keep", 0, 9),
 ]
 
-STONE = {"Player Castle": [0.66, 0.65, 0.62, 1], "Enemy Castle": [0.5, 0.47, 0.45, 1]}
-BANNER = {"Player Castle": [0.2, 0.42, 0.85, 1], "Enemy Castle": [0.82, 0.16, 0.12, 1]}
+# Roofs, banners and flags take the side's colour; the stone keeps its own.
+SIDE_COLOUR = {"Player Castle": [0.22, 0.45, 0.9, 1], "Enemy Castle": [0.85, 0.18, 0.13, 1]}
 WOOD = [0.45, 0.3, 0.16, 1]
-ROOF = {"Player Castle": [0.25, 0.33, 0.55, 1], "Enemy Castle": [0.5, 0.18, 0.15, 1]}
 
 # ---------------------------------------------------------------------------------------------------------------
 # Checks on the table: what would make a level broken or unfair before it is ever played.
@@ -320,36 +317,6 @@ def walk_area_entity():
                   components=[{"type": "WalkArea", "fields": {"center": [0, 0, 0], "area": vec(*WALK_AREA)}}])
 
 
-def part_look(part, tag):
-    w, h, d = part.box
-    stone = STONE[tag]
-    looks = [box_look("Stones", part.box, stone)]
-    top = h / 2
-    if part.kind in ("wall", "gate"):
-        # Battlements along the front and back edges.
-        count = int(w // 1.4)
-        for i in range(count):
-            x = -w / 2 + (i + 0.5) * w / count
-            looks.append(box_look("Merlon", (0.7, 0.7, 0.5), stone, (x, top + 0.35, -d / 2 + 0.25)))
-        if part.kind == "gate":
-            looks.append(box_look("Door", (2.6, 3.4, 0.2), WOOD, (0, -h / 2 + 1.7, -d / 2 - 0.05)))
-            looks.append(box_look("Arch", (3.2, 0.5, 0.3), [0.4, 0.38, 0.36, 1], (0, -h / 2 + 3.6, -d / 2 - 0.1)))
-    elif part.kind == "tower":
-        looks.append(box_look("Crown", (w + 0.6, 0.8, d + 0.6), stone, (0, top + 0.1, 0)))
-        looks.append(box_look("Roof", (w * 0.9, 1.2, d * 0.9), ROOF[tag], (0, top + 1.1, 0), mesh="cylinder"))
-        looks.append(box_look("Pole", (0.12, 1.6, 0.12), WOOD, (0, top + 3.2, 0)))
-        looks.append(box_look("Banner", (1.4, 0.9, 0.06), BANNER[tag], (0.75, top + 4.0, 0)))
-    elif part.kind == "keep":
-        looks.append(box_look("Crown", (w + 0.6, 0.8, d + 0.6), stone, (0, top + 0.1, 0)))
-        looks.append(box_look("Hall", (w * 0.6, 2.4, d * 0.6), stone, (0, top + 1.4, 0)))
-        looks.append(box_look("Roof", (w * 0.5, 1.6, d * 0.5), ROOF[tag], (0, top + 3.2, 0), mesh="cylinder"))
-        looks.append(box_look("Pole", (0.15, 2.0, 0.15), WOOD, (0, top + 5.6, 0)))
-        looks.append(box_look("Banner", (2.0, 1.2, 0.06), BANNER[tag], (1.05, top + 6.4, 0)))
-    for look in looks:
-        look["position"] = look.get("position", [0, 0, 0])
-    return looks
-
-
 def castle_entities(level, tag, lives):
     enemy = tag == "Enemy Castle"
     facing = -1 if enemy else 1          # the way the castle's front looks
@@ -357,16 +324,14 @@ def castle_entities(level, tag, lives):
     prefix = "e" if enemy else "p"
     out = []
     for part in CASTLE_PARTS:
-        w, h, d = part.box
-        z = gate_z - facing * part.behind
-        x = part.x * facing            # the enemy's left is the player's right
-        fields = {"lives": num(round(lives * part.share)), "size": num(part.size)}
-        out.append(entity(id=prefix + part.name.lower().replace(" ", ""),
-                          name=part.name, tag=tag, position=vec(x, h / 2, z),
+        castle = {"lives": num(round(lives * part.share))}
+        if MATCH_FIELDS:
+            castle["fracture"] = f"battleground/castle/{part.kind}_fracture"
+        out.append(entity(id=prefix + part.name.lower().replace(" ", ""), template=f"battleground/castle/{part.kind}",
+                          name=part.name, tag=tag, position=vec(part.x * facing, 0, gate_z - facing * part.behind),
                           rotation=[0, 180 if enemy else 0, 0],
-                          components=[{"type": "Castle", "fields": fields},
-                                      {"type": "BoxCollider", "fields": {"size": vec(*part.box)}}],
-                          children=part_look(part, tag)))
+                          components=[{"type": "Castle", "fields": castle},
+                                      {"type": "SkinnedMeshRenderer", "fields": {"material": {"color": SIDE_COLOUR[tag]}}}]))
     return out
 
 
