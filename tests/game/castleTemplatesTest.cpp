@@ -73,6 +73,9 @@ TEST_P(CastlePartTemplate, SpawnsWholeWithItsModelAndACollider) {
         EXPECT_NEAR(boxHalf, drawnHalf, 1.0f) << "axis " << axis;
     }
     EXPECT_NEAR(low.y, 0, 0.01f) << "the model stands on its origin";
+    // A level stands a dozen parts: each stays a small share of what a phone draws in a frame (the keep, the
+    // biggest, has under 10,000 vertices).
+    EXPECT_LT(model->vertices.size(), 12000u);
 }
 
 TEST_P(CastlePartTemplate, ItsFractureThrowsStonesThatSettleAndGoLeavingAHeap) {

@@ -17,7 +17,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 // Stone and wood keep their colour; cloth (roofs, banners, flags) is white or grey and fully tinted by the side.
-constexpr Rgb stone{150, 145, 134}, darkStone{108, 104, 97}, lightStone{182, 176, 162}, wood{116, 78, 44},
+constexpr Rgb stone{150, 145, 134}, darkStone{108, 104, 97}, lightStone{170, 164, 150}, wood{116, 78, 44},
     darkWood{70, 46, 28}, iron{62, 62, 66}, slit{34, 30, 30}, cloth{240, 240, 240}, roofCloth{200, 200, 200},
     gold{222, 182, 70};
 
@@ -211,7 +211,7 @@ void wall(Maker& m) {
         m.battlements({-half, height, side * (thick - 0.2f)}, {half, height, side * (thick - 0.2f)}, 0.4f, lightStone);
     // Both faces wear the side's banner: the own castle is mostly seen from behind, the enemy's from the front.
     for (float out : {-1.0f, 1.0f}) {
-        m.banner({0, height - 0.3f, out * thick}, Vec3::forward() * out, 1.0f, 1.8f);
+        m.banner({0, height - 0.3f, out * thick}, Vec3::forward() * out, 1.4f, 2.4f);
         for (float x : {-2.6f, 2.6f}) m.window({x, 2.8f, out * thick}, Vec3::forward() * out, 0.18f, 0.8f);
     }
 }
@@ -275,7 +275,7 @@ void gate(Maker& m) {
     m.battlements({-half, height, -depth + 0.2f}, {half, height, -depth + 0.2f}, 0.4f, lightStone);
     for (float out : {-1.0f, 1.0f}) {
         archedDoor(m, out * depth, out, 2.6f, 2.4f);
-        m.banner({0, height - 0.25f, out * depth}, Vec3::forward() * out, 1.1f, 1.4f);
+        m.banner({0, height - 0.25f, out * depth}, Vec3::forward() * out, 1.5f, 1.6f);
     }
     // Two round turrets flank the front, each under its own roof.
     for (float side : {-1.0f, 1.0f}) {
@@ -311,7 +311,7 @@ void keep(Maker& m) {
     for (float out : {-1.0f, 1.0f}) {
         for (float x : {-1.4f, 1.4f})
             for (float y : {3.2f, 6.2f}) m.window({x, y, out * half}, Vec3::forward() * out, 0.26f, 1.0f);
-        m.banner({0, height - 0.6f, out * half}, Vec3::forward() * out, 1.3f, 2.4f);
+        m.banner({0, height - 0.6f, out * half}, Vec3::forward() * out, 1.7f, 3.0f);
     }
     // The keep's door, with steps to it.
     m.box({0, 1.35f, half + 0.02f}, {0.7f, 0.9f, 0.03f}, wood, false);
