@@ -67,6 +67,8 @@ BATTLE_COLUMN_SPACING = 2.75
 BATTLE_ROWS_Z = (1.9, -0.45, -2.8)
 BATTLE_FOOT_Z = -4.9
 BATTLE_TILE = (3.6, 1.3)
+WON_BADGE = 0.9
+WON_BADGE_Z = -0.15
 # A cover takes the tap for its whole card: its collider reaches a little past the card on every side, above
 # the card's box and its label, so no tap within the card's outline can reach the button under it.
 COVER_MARGIN = 0.1
@@ -324,6 +326,10 @@ def level_selection():
         children = [pressable_box(f"level{n}", f"MenuButton_{n:02d}", BATTLE_CARD, "button_level"),
                     text("LevelNumber", 0, round(CARD_NAME_Z * BATTLE_CARD_SHARE, 2), f"Level {n}",
                          round(0.16 * BATTLE_CARD_SHARE, 3))]
+        # The seal of a won level fills the middle band, where a locked card shows its padlock.
+        children.append(entity(id=f"won{n}", name="WonBadge", active=False, children=[
+            flat_quad("Badge", (WON_BADGE, WON_BADGE), "panel_gold_badge", LABEL_LIFT + 0.05, z=WON_BADGE_Z),
+            text("BadgeText", 0, WON_BADGE_Z, "Won", 0.075, [0.25, 0.15, 0, 1], LABEL_LIFT + 0.1)]))
         if n > 1:
             children.append(level_cover(n, BATTLE_CARD))
             covers[f"level{n}Unlocked"] = f"lock{n}"
@@ -342,7 +348,9 @@ def level_selection():
                children=[pressable_box("duel", "multiplayer", BATTLE_TILE, "button_wood"),
                          text("multiplayerLabel", 0, 0, "Online duel", 0.13)]),
         screen("levelSelect", "LevelSelectManager", "levelselectmanager", {"menuTapSfx": TAP_SFX}),
-        entity(id="levelLocks", name="LevelLocks", components=[{"type": "MenuLevelLock", "fields": covers}]),
+        entity(id="levelLocks", name="LevelLocks", components=[
+            {"type": "MenuLevelLock", "fields": covers},
+            {"type": "levelWonBadges", "fields": {"badges": [f"won{n}" for n in range(1, BATTLE_LEVELS + 1)]}}]),
     ]
     return entities + shared()
 

@@ -12,6 +12,7 @@
 #include "menus/campaignLevelMenu.h"
 #include "menus/fixButtonPositionOnAllResolutions.h"
 #include "menus/levelSelectReport.h"
+#include "menus/levelWonBadges.h"
 #include "menus/levelmenu.h"
 #include "menus/levelselectmanager.h"
 #include "menus/menuManager.h"
@@ -43,6 +44,7 @@ void registerMenuComponents() {
     classOf<MenuLevelLock>();
     classOf<LockLevel>();
     classOf<LevelSelectScript>();
+    classOf<levelWonBadges>();
     registerLevelSelectReport();
 }
 

@@ -1,6 +1,6 @@
 // The level selection in the real game: the run's report tells which covers it showed for the player's store,
-// and its frame, on the desktop's window and on a tall phone, shows the open levels' cards in their wood and the
-// locked ones dark under a padlock.
+// and its frame, on the desktop's window and on a tall phone, shows the open levels' cards in their wood (the won
+// ones with a seal) and the locked ones dark under a padlock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,7 +143,7 @@ void PrintTo(const ScreenShape& s, std::ostream* out) {
 
 class LevelSelectScreenshot : public ::testing::TestWithParam<ScreenShape> {};
 
-TEST_P(LevelSelectScreenshot, OpenCardsShowTheirWoodAndLockedOnesADarkCoverWithAPadlock) {
+TEST_P(LevelSelectScreenshot, OpenCardsShowTheirWoodWonOnesASealAndLockedOnesADarkCoverWithAPadlock) {
     const ScreenShape shape = GetParam();
     test::TempFolder folder;
     const std::string png = folder.file("levelselect.png");
@@ -158,20 +158,21 @@ TEST_P(LevelSelectScreenshot, OpenCardsShowTheirWoodAndLockedOnesADarkCoverWithA
 
     CardLayout layout(shape);
     ASSERT_TRUE(layout.loaded);
-    // Levels 1 to 3 are open, 4 to 17 locked.
-    std::vector<Look> open, locked;
-    for (int level : {1, 2, 3}) open.push_back(lookAt(shot, layout.innerBox(level)));
-    for (int level : {4, 9, 17}) locked.push_back(lookAt(shot, layout.innerBox(level)));
-    for (const Look& look : open) ASSERT_GT(look.pixels, 400) << "a card is too small to read";
-    for (size_t i = 0; i < open.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GT(open[i].brightness, 55) << "an open card shows its light wood";
-        EXPECT_LT(open[i].gold, open[i].pixels / 100) << "an open card has no padlock";
+    // Levels 1 and 2 are won, 3 is open, 4 to 17 locked.
+    const Look won[] = {lookAt(shot, layout.innerBox(1)), lookAt(shot, layout.innerBox(2))};
+    const Look open = lookAt(shot, layout.innerBox(3));
+    const Look locked[] = {lookAt(shot, layout.innerBox(4)), lookAt(shot, layout.innerBox(9)),
+                           lookAt(shot, layout.innerBox(17))};
+    ASSERT_GT(open.pixels, 400) << "a card is too small to read";
+    EXPECT_GT(open.brightness, 55) << "an open card shows its light wood";
+    EXPECT_LT(open.gold, open.pixels / 100) << "an open card has no padlock and, not won, no seal";
+    for (const Look& look : won) {
+        EXPECT_GT(look.brightness, 55) << "a won card shows its light wood";
+        EXPECT_GT(look.gold, look.pixels / 30) << "a won card shows its seal";
     }
-    for (size_t i = 0; i < locked.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_LT(locked[i].brightness, open[0].brightness * 0.6) << "a locked card lies under a dark cover";
-        EXPECT_GT(locked[i].gold, locked[i].pixels / 30) << "a locked card shows its padlock";
+    for (const Look& look : locked) {
+        EXPECT_LT(look.brightness, open.brightness * 0.6) << "a locked card lies under a dark cover";
+        EXPECT_GT(look.gold, look.pixels / 30) << "a locked card shows its padlock";
     }
 }
 

@@ -164,6 +164,15 @@ TEST_F(LevelSelect, TheCoversAreReadFromTheStoreEachTimeTheSceneIsEntered) {
     EXPECT_FALSE(coverShown(2));
 }
 
+// A won level whose cover still shows (its level before has not been won) keeps to its padlock.
+TEST_F(LevelSelect, AWonLevelShowsItsSealUnlessItIsStillCovered) {
+    open({{1, 1}, {2, 1}, {5, 1}, {9, 3}});
+    for (int level = 1; level <= levels; ++level) {
+        const bool sealed = level == 1 || level == 2;
+        EXPECT_EQ(m.entityById("won" + std::to_string(level)).activeSelf(), sealed) << "level " << level;
+    }
+}
+
 // ---- A locked level cannot be reached ----------------------------------------------------------------------
 
 TEST_F(LevelSelect, EveryCoverLiesInFrontOfItsWholeButton) {
