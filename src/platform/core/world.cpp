@@ -15,6 +15,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
+#include "platform/ui/immediateGui.h"
 #include "platform/ui/uiSystem.h"
 
 namespace crown {
@@ -174,11 +175,13 @@ void World::lateTickComponents() {
 }
 
 void World::drawFrame() {
-    if (renderer) renderer->drawFrame(*this);
+    // The immediate-mode pass comes first: what it draws belongs to the interface the renderer draws now.
+    gui::beginPass(*this);
     for (size_t i = 0; i < guiPass.size(); ++i) {
         Component* c = guiPass[i];
         if (!c->destroyed && c->enabledFlag && c->owner->activeHierarchy) c->onGUI();
     }
+    if (renderer) renderer->drawFrame(*this);
 }
 
 // ---- Entities -------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/textureLibrary.h"
+#include "platform/ui/immediateGui.h"
 #include "platform/ui/uiComponents.h"
 #include "platform/ui/uiFocusState.h"
 #include "platform/ui/uiSystem.h"
@@ -54,7 +55,10 @@ ScreenRect fitAspect(ScreenRect r, float aspect, Vec2 pivot) {
 }  // namespace
 
 const UiDrawList& UiDrawListBuilder::drawList() {
-    if (!listBuilt || list.frame != world.time.frameCount) build();
+    // A box drawn by the immediate-mode pass after the list was built this frame is taken in too.
+    if (!listBuilt || list.frame != world.time.frameCount ||
+        immediateRevision != world.systemState<gui::Frame>().revision)
+        build();
     return list;
 }
 
@@ -75,6 +79,7 @@ void UiDrawListBuilder::build() {
         if (n.parts.dropdown && !n.parts.dropdown->captionText) emitCaption(n);
         if (n.parts.text) emitText(n, tints[i]);
     }
+    emitImmediate();
     emitOpenList();
     // The strings are complete now, so the views into them stay put.
     for (const StringFix& f : fixes) {
@@ -316,6 +321,19 @@ void UiDrawListBuilder::emitCaption(const UiNode& n) {
     }
     ScreenRect arrow{r.xMax() - arrowWidth * sx, r.y, arrowWidth * sx, r.height};
     addText(n, arrow, c, arrowGlyph, px * arrowEm, UiTextAlign::middleCenter);
+}
+
+void UiDrawListBuilder::emitImmediate() {
+    const gui::Frame& frame = world.systemState<gui::Frame>();
+    immediateRevision = frame.revision;
+    if (frame.items.empty()) return;
+    // Over every canvas, under an open dropdown list and the engine's own overlay.
+    const auto layer = static_cast<uint16_t>(list.layers.size());
+    list.layers.push_back(UiDrawLayer{false, Mat4{}, UiDrawList::overlaySortOrder - 1});
+    for (UiDrawItem item : frame.items) {
+        item.layer = layer;
+        list.items.push_back(item);
+    }
 }
 
 void UiDrawListBuilder::emitOpenList() {

@@ -2,6 +2,7 @@
 // Flattens the laid-out interface into the draw list the window renders: images with their fills and outlines,
 // texts, sliders, input fields with their caret, dropdown captions, and an open dropdown's list on top.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,7 @@ private:
     UiFocusState& focus;
     UiDrawList list;
     bool listBuilt = false;
+    uint64_t immediateRevision = 0;  // of the immediate-mode pass the list holds
     std::vector<StringFix> fixes;
     std::vector<Color> tints;  // by node: the colour a selectable's state gives the graphic it tints
 
@@ -56,6 +58,7 @@ private:
     void emitSlider(const UiNode& n);
     void emitField(const UiNode& n);
     void emitCaption(const UiNode& n);
+    void emitImmediate();
     void emitOpenList();
 };
 
