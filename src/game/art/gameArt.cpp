@@ -5,6 +5,7 @@
 #include "game/art/baseArt.h"
 #include "game/art/castleModels.h"
 #include "game/art/columnArt.h"
+#include "game/art/cursorArt.h"
 #include "game/art/effectArt.h"
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
@@ -52,6 +53,8 @@ std::vector<TextureRecipe> buildRecipes() {
     r.push_back({"particle", particleSize, particleSize, makeParticle});
     r.push_back({"spark", particleSize, particleSize, makeSpark});
     r.push_back({"smoke", smokeSize, smokeSize, makeSmokePuff});
+    r.push_back({"cursor_deploy", cursorSize, cursorSize, makeDeployCursor});
+    r.push_back({"cursor_select", cursorSize, cursorSize, makeSelectCursor});
 
     // Buttons, each drawn at the shape of the button that wears it.
     struct ButtonSize {
