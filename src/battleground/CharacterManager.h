@@ -49,6 +49,8 @@ public:
     // The bomb's range marker hangs this high over the field and shines down.
     static constexpr float bombRangeHeight = 75;
     static constexpr crown::Color poorTint{0.7f, 0.7f, 0.7f, 1};
+    // Canvas units between two unit buttons.
+    static constexpr float buttonGap = 12;
 
     // Set in the scene.
     std::vector<Troop> troops;
@@ -94,6 +96,13 @@ public:
     crown::ScreenRect selectionRect() const;
 
 private:
+    int32_t chosenPrice() const;
+    void chargeBomb();
+    void dropBomb(crown::Vec3 point);
+    void beginDrag(const Troop& chosen);
+    crown::Component* findSettings() const;
+    static crown::Quat turnTowards(crown::Vec3 normal);
+
     int32_t selectedUnit = 0;
     std::vector<crown::Entity*> knights;
     crown::Vec2 mouseDownPos;

@@ -939,4 +939,14 @@ Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 posit
     return root;
 }
 
+Quat templateRotation(const TemplateAsset& asset) {
+    if (!asset.parsed) return Quat::identity();
+    const json& root = *static_cast<const json*>(asset.parsed.get());
+    auto it = root.find("rotation");
+    Vec3 degrees;
+    std::string problem;
+    if (it == root.end() || !readVec3(*it, degrees, "[x, y, z] degrees", problem)) return Quat::identity();
+    return Quat::euler(degrees);
+}
+
 }  // namespace crown

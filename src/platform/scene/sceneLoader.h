@@ -34,6 +34,10 @@ bool loadSceneText(World& world, const std::string& text, const std::string& fil
 Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 position, Quat rotation,
                             std::vector<LoadIssue>* issues = nullptr, LoadOptions options = {});
 
+// The rotation a template's root is written with: what spawning "with the template's own rotation" gives.
+// Identity when it has none.
+Quat templateRotation(const TemplateAsset& asset);
+
 // A scene file read, parsed and checked, ready to be instantiated.
 struct ParsedScene;
 // Null when the file is unusable; every problem goes to `issues`. Checking happens here, so a broken scene
