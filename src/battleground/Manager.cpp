@@ -130,11 +130,15 @@ void Manager::start() {
     if (missionPanel) setLabel(missionPanel->findChild("Mission text"), missionText());
     show(missionPanel, false);
     time = 0;
+    firstTick = true;
 }
 
 void Manager::update() {
     showCastleStrength();
-    time += world().time.deltaTime;
+    // The first tick's frame ran at the time scale the scene loaded with, before the start panel stopped time:
+    // none of it is play.
+    if (!firstTick) time += world().time.deltaTime;
+    firstTick = false;
     judgeDefeat();
     judgeVictory();
     if (gameOver && GameOverMenu && !shown(GameOverMenu)) showGameOver();
@@ -172,7 +176,7 @@ void Manager::showCastleStrength() {
 void Manager::fillBar(const crown::Ref<crown::Entity>& bar, float strength, float startStrength) {
     crown::UiImage* image = bar ? bar->get<crown::UiImage>() : nullptr;
     if (!image) return;
-    image->fillAmount = strength / startStrength;
+    image->fillAmount = startStrength > 0 ? strength / startStrength : 0;
 }
 
 void Manager::judgeDefeat() {

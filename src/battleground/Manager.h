@@ -99,4 +99,5 @@ private:
     std::vector<crown::Entity*> castleParts;
     std::vector<crown::Entity*> units;
     std::string unitCountText;
+    bool firstTick = false;
 };

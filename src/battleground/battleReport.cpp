@@ -2,6 +2,8 @@
 
 #include "battleground/Castle.h"
 #include "battleground/Character.h"
+#include "battleground/CharacterManager.h"
+#include "battleground/Manager.h"
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/run/runReport.h"
@@ -12,6 +14,22 @@ int32_t battleTally::arrowsShot = 0;
 int32_t battleTally::skeletonsSummoned = 0;
 int32_t battleTally::wavesSpawned = 0;
 uint64_t battleTally::levelLoad = 0;
+
+bool battlegroundRecord::played = false;
+std::string battlegroundRecord::scene;
+bool battlegroundRecord::destroyCastle = false;
+int32_t battlegroundRecord::killEnemies = 0;
+int32_t battlegroundRecord::timeSeconds = 0;
+std::string battlegroundRecord::mission;
+bool battlegroundRecord::victory = false;
+bool battlegroundRecord::gameOver = false;
+float battlegroundRecord::time = 0;
+int32_t battlegroundRecord::enemiesKilled = 0;
+float battlegroundRecord::playerCastleStrengthStart = 0;
+float battlegroundRecord::playerCastleStrength = 0;
+float battlegroundRecord::enemyCastleStrengthStart = 0;
+float battlegroundRecord::enemyCastleStrength = 0;
+int32_t battlegroundRecord::gold = 0;
 
 namespace {
 
@@ -55,6 +73,36 @@ void battleTally::countWave(const crown::World& world) {
     ++wavesSpawned;
 }
 
+void battlegroundRecord::note(const Manager& manager) {
+    // The mission text is made again only when the mission changes, so that a tick allocates nothing.
+    if (!played || mission.empty() || destroyCastle != manager.destroyCastle || killEnemies != manager.killEnemies ||
+        timeSeconds != manager.timeSeconds)
+        mission = manager.missionText();
+    played = true;
+    if (scene != manager.world().activeSceneName()) scene = manager.world().activeSceneName();
+    destroyCastle = manager.destroyCastle;
+    killEnemies = manager.killEnemies;
+    timeSeconds = manager.timeSeconds;
+    victory = Manager::victory;
+    gameOver = Manager::gameOver;
+    time = manager.time;
+    enemiesKilled = Manager::enemiesKilled;
+    playerCastleStrengthStart = manager.playerCastleStrengthStart;
+    playerCastleStrength = manager.playerCastleStrength;
+    enemyCastleStrengthStart = manager.enemyCastleStrengthStart;
+    enemyCastleStrength = manager.enemyCastleStrength;
+    gold = CharacterManager::gold;
+}
+
+void battlegroundRecord::reset() {
+    played = false;
+    scene.clear();
+    mission.clear();
+    destroyCastle = victory = gameOver = false;
+    killEnemies = timeSeconds = enemiesKilled = gold = 0;
+    time = playerCastleStrengthStart = playerCastleStrength = enemyCastleStrengthStart = enemyCastleStrength = 0;
+}
+
 namespace crown {
 namespace {
 
@@ -94,11 +142,36 @@ void writeBattle(World& world, ReportWriter& out) {
     for (const char* side : castleSides) castles.addNumber(side, castleLivesOf(world, side));
 }
 
+void writeBattleground(World&, ReportWriter& out) {
+    using record = battlegroundRecord;
+    if (!record::played) return;
+    out.addString("scene", record::scene);
+    ReportWriter& mission = out.addObject("mission");
+    mission.addString("text", record::mission);
+    mission.addBool("destroyCastle", record::destroyCastle);
+    mission.addInteger("killEnemies", record::killEnemies);
+    mission.addInteger("timeSeconds", record::timeSeconds);
+    out.addBool("victory", record::victory);
+    out.addBool("gameOver", record::gameOver);
+    out.addNumber("time", record::time);
+    out.addInteger("enemiesKilled", record::enemiesKilled);
+    ReportWriter& strengths = out.addObject("strengths");
+    ReportWriter& player = strengths.addObject("player");
+    player.addNumber("start", record::playerCastleStrengthStart);
+    player.addNumber("now", record::playerCastleStrength);
+    ReportWriter& enemy = strengths.addObject("enemy");
+    enemy.addNumber("start", record::enemyCastleStrengthStart);
+    enemy.addNumber("now", record::enemyCastleStrength);
+    out.addInteger("gold", record::gold);
+}
+
 }  // namespace
 
 void registerBattleReport() {
     registerReportSection("battle", writeBattle);
     registerRunStartHook("battle", [] { battleTally::reset(); });
+    registerReportSection("battleground", writeBattleground);
+    registerRunStartHook("battleground", [] { battlegroundRecord::reset(); });
 }
 
 }  // namespace crown

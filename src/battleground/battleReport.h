@@ -1,6 +1,7 @@
 #pragma once
 // What happened in the battle of the newest battle level of a run, and the report section that shows it.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace crown {
@@ -31,9 +32,36 @@ private:
     static uint64_t levelLoad;  // 0 until a battle level is marked: which load of the run the counts belong to
 };
 
+class Manager;
+
+// The newest match a battle-ground manager ran in this run, copied as it goes: the report is written after the
+// level has made way for the next scene.
+struct battlegroundRecord {
+    static bool played;
+    static std::string scene;
+    static bool destroyCastle;
+    static int32_t killEnemies;
+    static int32_t timeSeconds;
+    static std::string mission;
+    static bool victory;
+    static bool gameOver;
+    static float time;
+    static int32_t enemiesKilled;
+    static float playerCastleStrengthStart;
+    static float playerCastleStrength;
+    static float enemyCastleStrengthStart;
+    static float enemyCastleStrength;
+    static int32_t gold;
+
+    // Copies where the match of `manager` stands now.
+    static void note(const Manager& manager);
+    static void reset();
+};
+
 namespace crown {
 
-// Adds "battle" to the run's report for runs that played a battle level.
+// Adds "battle" to the run's report for runs that played a battle level, and "battleground" for runs in which
+// a match manager ran.
 void registerBattleReport();
 
 }  // namespace crown

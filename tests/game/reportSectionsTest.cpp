@@ -30,6 +30,7 @@ const Keys resultsFields{"scene",          "result",           "saved",     "dur
                          "moneyCollected", "experienceGained", "newRecord", "goldBadge"};
 const Keys advertsFields{"dropped", "events"};
 const Keys battleFields{"scene", "alive", "deaths", "arrowsShot", "skeletonsSummoned", "wavesSpawned", "castleLives"};
+const Keys battlegroundFields{"scene", "mission", "victory", "gameOver", "time", "enemiesKilled", "strengths", "gold"};
 
 Keys keysOf(const nlohmann::json& object) {
     Keys keys;
@@ -71,11 +72,9 @@ TEST(ReportSections, ASectionIsThereExactlyWhenItsPartOfTheGameTookPartAndThenWh
          {"adverts", "campaign", "campaignBot", "results"},
          true},
     };
-    const std::map<std::string, const Keys*> fieldsOf{{"adverts", &advertsFields},
-                                                      {"campaign", &campaignFields},
-                                                      {"campaignBot", &campaignBotFields},
-                                                      {"results", &resultsFields},
-                                                      {"battle", &battleFields}};
+    const std::map<std::string, const Keys*> fieldsOf{
+        {"adverts", &advertsFields}, {"campaign", &campaignFields}, {"campaignBot", &campaignBotFields},
+        {"results", &resultsFields}, {"battle", &battleFields},     {"battleground", &battlegroundFields}};
     for (const SectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder folder;
