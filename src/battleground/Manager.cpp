@@ -38,6 +38,24 @@ void setLabel(const crown::Ref<crown::Entity>& e, std::string_view text) {
     if (crown::UiText* label = labelOf(e); label && label->text != text) label->text.assign(text);
 }
 
+// A bar's fill: the image below it that fills, else its own image.
+crown::UiImage* fillOf(const crown::Entity& bar) {
+    if (crown::UiImage* own = bar.get<crown::UiImage>(); own && own->fillMethod != crown::UiFillMethod::none)
+        return own;
+    for (crown::Entity* child : bar.children())
+        if (crown::UiImage* fill = fillOf(*child); fill && fill->fillMethod != crown::UiFillMethod::none) return fill;
+    return bar.get<crown::UiImage>();
+}
+
+// An entity anywhere below `parent` by name, however deep the panel's layout nests it.
+crown::Entity* findBelow(const crown::Entity& parent, std::string_view name) {
+    for (crown::Entity* child : parent.children()) {
+        if (child->name() == name) return child;
+        if (crown::Entity* found = findBelow(*child, name)) return found;
+    }
+    return nullptr;
+}
+
 bool shown(const crown::Ref<crown::Entity>& e) {
     return e && e->activeSelf();
 }
@@ -127,7 +145,7 @@ void Manager::start() {
     GetCastleStrength();
     playerCastleStrengthStart = playerCastleStrength;
     enemyCastleStrengthStart = enemyCastleStrength;
-    if (missionPanel) setLabel(missionPanel->findChild("Mission text"), missionText());
+    if (missionPanel) setLabel(findBelow(*missionPanel, "Mission text"), missionText());
     show(missionPanel, false);
     time = 0;
     firstTick = true;
@@ -174,7 +192,7 @@ void Manager::showCastleStrength() {
 
 // A side that had no castle at the start shows an empty bar rather than a fill that is not a number.
 void Manager::fillBar(const crown::Ref<crown::Entity>& bar, float strength, float startStrength) {
-    crown::UiImage* image = bar ? bar->get<crown::UiImage>() : nullptr;
+    crown::UiImage* image = bar ? fillOf(*bar) : nullptr;
     if (!image) return;
     image->fillAmount = startStrength > 0 ? strength / startStrength : 0;
 }

@@ -34,7 +34,7 @@ MatchScreen::MatchScreen(float playerLives, float enemyLives) {
     startPanel = &panel("Start panel", canvas);
     startGroup = startPanel->add<UiCanvasGroup>();
     missionPanel = &panel("Mission", canvas);
-    missionText = &label("Mission text", missionPanel);
+    missionText = &label("Mission text", &panel("Frame", missionPanel));
     gameOverPanel = &panel("Game over panel", canvas);
     victoryPanel = &panel("Victory panel", canvas);
     gamePanel = &panel("Game panel", canvas);
@@ -50,8 +50,13 @@ MatchScreen::MatchScreen(float playerLives, float enemyLives) {
     unitsLabel = &label("Amount of units label", gamePanel);
     playerStrengthText = &label("Player castle strength text", gamePanel);
     enemyStrengthText = &label("Enemy castle strength text", gamePanel);
+    // One bar fills itself, the other fills an image over its own background.
     playerStrengthBar = panel("Player castle strength bar", gamePanel).add<UiImage>();
-    enemyStrengthBar = panel("Enemy castle strength bar", gamePanel).add<UiImage>();
+    playerStrengthBar->fillMethod = UiFillMethod::horizontal;
+    Entity& enemyBar = panel("Enemy castle strength bar", gamePanel);
+    enemyBar.add<UiImage>()->color = {0.2f, 0.2f, 0.2f, 1};
+    enemyStrengthBar = panel("Fill", &enemyBar).add<UiImage>();
+    enemyStrengthBar->fillMethod = UiFillMethod::horizontal;
     minimap = &panel("Minimap", gamePanel);
     Entity& zoom = panel("Zoom", gamePanel);
     zoomSlider = zoom.add<UiSlider>();
