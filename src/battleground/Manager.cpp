@@ -38,6 +38,15 @@ void setLabel(const crown::Ref<crown::Entity>& e, std::string_view text) {
     if (crown::UiText* label = labelOf(e); label && label->text != text) label->text.assign(text);
 }
 
+// A panel of the match screen by name: an active one first, else a hidden one, as a level may keep its result
+// panels and the game panel hidden until the manager shows them.
+crown::Entity* findPanel(const crown::World& world, std::string_view name) {
+    if (crown::Entity* shownPanel = world.find(name)) return shownPanel;
+    for (const auto& e : world.allEntities())
+        if (!e->isDestroyed() && e->name() == name) return e.get();
+    return nullptr;
+}
+
 // A bar's fill: the image below it that fills, else its own image.
 crown::UiImage* fillOf(const crown::Entity& bar) {
     if (crown::UiImage* own = bar.get<crown::UiImage>(); own && own->fillMethod != crown::UiFillMethod::none)
@@ -113,21 +122,21 @@ void Manager::declare(crown::ClassBuilder<Manager>& b) {
 
 void Manager::awake() {
     crown::World& w = world();
-    characterButtons = w.find("Character panel");
-    showHideUnitsButton = w.find("Show/hide units");
-    showHideMinimapButton = w.find("Show/hide minimap");
-    unitsLabel = w.find("Amount of units label");
-    playerCastleStrengthText = w.find("Player castle strength text");
-    enemyCastleStrengthText = w.find("Enemy castle strength text");
-    playerCastleStrengthBar = w.find("Player castle strength bar");
-    enemyCastleStrengthBar = w.find("Enemy castle strength bar");
-    crown::Entity* minimapCameraEntity = w.find("Minimap camera");
+    characterButtons = findPanel(w, "Character panel");
+    showHideUnitsButton = findPanel(w, "Show/hide units");
+    showHideMinimapButton = findPanel(w, "Show/hide minimap");
+    unitsLabel = findPanel(w, "Amount of units label");
+    playerCastleStrengthText = findPanel(w, "Player castle strength text");
+    enemyCastleStrengthText = findPanel(w, "Enemy castle strength text");
+    playerCastleStrengthBar = findPanel(w, "Player castle strength bar");
+    enemyCastleStrengthBar = findPanel(w, "Enemy castle strength bar");
+    crown::Entity* minimapCameraEntity = findPanel(w, "Minimap camera");
     miniMapCamera = minimapCameraEntity ? minimapCameraEntity->get<crown::Camera>() : nullptr;
-    GameOverMenu = w.find("Game over panel");
-    VictoryMenu = w.find("Victory panel");
-    GamePanel = w.find("Game panel");
-    missionPanel = w.find("Mission");
-    StartMenu = w.find("Start panel");
+    GameOverMenu = findPanel(w, "Game over panel");
+    VictoryMenu = findPanel(w, "Victory panel");
+    GamePanel = findPanel(w, "Game panel");
+    missionPanel = findPanel(w, "Mission");
+    StartMenu = findPanel(w, "Start panel");
 }
 
 void Manager::start() {

@@ -68,6 +68,8 @@ MatchScreen::MatchScreen(float playerLives, float enemyLives) {
     minimapCamera = cameraEntity->add<Camera>();
     minimapCamera->orthographic = true;
     minimapCamera->orthographicSize = 42;
+    // Hidden as the levels keep them until the manager shows them.
+    for (Entity* hidden : {missionPanel, gameOverPanel, victoryPanel, gamePanel}) hidden->setActive(false);
     playerCastle = &w.castlePart("Keep", "Player Castle", {0, 0, -30}, playerLives, 2);
     if (enemyLives >= 0) enemyCastle = &w.castlePart("Keep", "Enemy Castle", {0, 0, 30}, enemyLives, 2);
 }
