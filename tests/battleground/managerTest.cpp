@@ -557,6 +557,7 @@ nlohmann::json battlegroundSection(World& world) {
 
 TEST(ManagerReport, TheSectionIsWrittenOnlyAfterAMatchAndKeepsItsEndAfterTheLevelIsGone) {
     battlegroundRecord::reset();
+    int goldAtTheEnd = 0;
     {
         MatchScreen m(80, 60);
         EXPECT_TRUE(battlegroundSection(m.w.world).empty()) << "no match has run";
@@ -567,8 +568,11 @@ TEST(ManagerReport, TheSectionIsWrittenOnlyAfterAMatchAndKeepsItsEndAfterTheLeve
         CharacterManager::gold = 345;
         m.playSeconds(1.5f);
         ASSERT_TRUE(Manager::victory);
+        goldAtTheEnd = CharacterManager::gold;  // the purse's income may have come in meanwhile
+        ASSERT_GE(goldAtTheEnd, 345);
     }
     BattleWorld after;  // the next scene, without a match
+    CharacterManager::gold = 7;
     const nlohmann::json s = battlegroundSection(after.world);
     const nlohmann::json expectedMission = {{"text", "- Kill 2 enemies. \n- Battle at least 1 seconds."},
                                             {"destroyCastle", false},
@@ -578,7 +582,7 @@ TEST(ManagerReport, TheSectionIsWrittenOnlyAfterAMatchAndKeepsItsEndAfterTheLeve
     EXPECT_EQ(s["victory"], true);
     EXPECT_EQ(s["gameOver"], false);
     EXPECT_EQ(s["enemiesKilled"], 2);
-    EXPECT_EQ(s["gold"], 345);
+    EXPECT_EQ(s["gold"], goldAtTheEnd);
     EXPECT_GT(s["time"].get<double>(), 1);
     EXPECT_LT(s["time"].get<double>(), 1.1);
     EXPECT_EQ(s["strengths"]["player"]["start"], 80);
