@@ -287,6 +287,9 @@ constexpr int framesAfterStartPress = 90;
 // How often the bot thinks about the battle, in frames, when its hand is free.
 constexpr int framesBetweenDecisions = 6;
 constexpr int framesBetweenCommands = 240;
+constexpr int framesBetweenPushes = 900;
+// Decisions between two traces of the whole field.
+constexpr int framesBetweenFieldTraces = 300;
 constexpr int dragFrames = 8;
 constexpr int rectangleFrames = 6;
 
@@ -296,12 +299,34 @@ struct Judgement {
     float threatRadius = 14;
     // A new soldier is put this far in front of the nearest threat, between it and the castle.
     float deployAhead = 3;
-    // With no threat, soldiers are put this share of the way from the player's castle to the enemy's.
+    // With no threat, soldiers are put this share of the way from the player's castle to the enemy's; further
+    // on a level won by the enemy castle. An enemy in the player's half meets them this far in front of it.
     float rallyShare = 0.3f;
-    // The bomb is dropped on at least this many enemies, or on any near the castle.
-    int bombLeastEnemies = 3;
+    float rallyShareOnAttack = 0.5f;
+    float interceptAhead = 6;
+    // The bomb is dropped on enemies worth at least this much (a wizard 4, a heavy 2, others 1), or on any
+    // near the castle.
+    float bombLeastWorth = 3;
     // Bigger scores of a unit kind win; each soldier of the kind still alive lowers its score by this share.
     float varietyShare = 0.12f;
+    // Soldiers are bought this many at a time (one at a time wins more levels than saving for a few).
+    int deployBatch = 1;
+    // New soldiers are put down this share of the way from the player's castle to the enemy's, and on a level
+    // won by holding out or by kills those that wander this far past it are called back. On a level won by the
+    // enemy castle they hold there until the army is big enough (at least this many soldiers, and this many
+    // times the enemies' strength on the field), and from then on they are put further forward.
+    float holdShare = 0.3f;
+    float holdSlack = 8;
+    int pushLeastArmy = 10;
+    float pushOutnumber = 1.5f;
+    // A move order goes to this many soldiers at most, and one decision gives at most this many orders.
+    int soldiersPerOrder = 3;
+    size_t mostOrderGroups = 4;
+    // Idle soldiers are sent together on the enemy castle's weakest part when at least this many stand idle,
+    // to a point this far short of it on the player's side.
+    int pushLeastSoldiers = 4;
+    float pushShortOfPart = 8;
+    float pushClearRadius = 16;
     // The bomb's diameter when the level does not tell.
     float bombRangeFallback = 12;
 };
@@ -352,6 +377,21 @@ Entity* findButtonBoundTo(World& world, Entity* root, std::string_view method) {
     return nullptr;
 }
 
+// A shown entity named `name` below `root`, or null.
+Entity* findShownBelow(Entity* root, std::string_view name) {
+    if (!root || !root->activeInHierarchy()) return nullptr;
+    if (root->name() == name) return root;
+    for (Entity* c : root->children())
+        if (Entity* found = findShownBelow(c, name)) return found;
+    return nullptr;
+}
+
+// The button of a panel that calls `method`, else the one the panel names so.
+Entity* panelButton(World& world, Entity* panel, std::string_view method, std::string_view name) {
+    if (Entity* bound = findButtonBoundTo(world, panel, method)) return bound;
+    return findShownBelow(panel, name);
+}
+
 bool shown(World& world, std::string_view name) {
     Entity* e = world.find(name);
     return e && e->activeInHierarchy();
@@ -379,6 +419,7 @@ public:
         onLevel = !onLevelSelection && world.find("Manager");
         record.tookPart = true;
         if (onLevel) {
+            gameIndex = record.games.size();
             record.games.push_back({});
             game().scene = world.activeSceneName();
             startedWall = wallNow();
@@ -386,6 +427,7 @@ public:
     }
 
     void fill(InputState& state);
+    std::string_view result() const { return onLevel ? std::string_view(record.games[gameIndex].result) : "undecided"; }
 
     Counts counts;
     bool tracing = false;
@@ -404,7 +446,7 @@ private:
         Vec3 position;
     };
 
-    GameRecord& game() { return record.games.back(); }
+    GameRecord& game() { return record.games[gameIndex]; }
     void trace(const char* format, ...) const;
 
     // The level selection.
@@ -421,8 +463,16 @@ private:
     bool dropBomb();
     bool deploy();
     bool command();
+    void dumpField() const;
+    const Sighting* threatToCastle(float radius) const;
+    bool destroyMission() const;
+    void updatePush();
+    template <class Wanted>
+    bool orderGroup(Wanted&& wanted, Vec3 destination, int least, const char* why);
     int chooseKind() const;
     std::optional<Vec3> deployPoint() const;
+    Vec3 holdPoint() const;
+    float alongField(Vec3 p) const;
     Vec3 castleCentre(const std::vector<Sighting>& parts) const;
     float bombRange() const;
     CharacterManager* characterManager() const;
@@ -434,6 +484,7 @@ private:
     Judgement judge;
     BotHand hand;
     int levelsToPlay = 0;
+    size_t gameIndex = 0;  // this level's record in the run's
     bool onLevelSelection = false;
     bool onLevel = false;
     int64_t frames = 0;
@@ -453,6 +504,9 @@ private:
     std::string mission;
     std::vector<UnitKind> kinds;
     int selectedKind = 0;
+    int batchLeft = 0;  // soldiers of the batch under way still to put down
+    bool pushing = false;
+    int pushArmy = 0;  // soldiers on the field when the push began
     bool selectionMode = false;
     int framesSinceCommand = 0;
     std::vector<Sighting> knights, enemies, playerCastle, enemyCastle;
@@ -462,6 +516,10 @@ private:
     // yet seen to land.
     std::vector<std::pair<Ref<Entity>, int>> deployed;
     std::vector<int> pendingDeploys;
+    std::vector<Vec2> pickedScratch, othersScratch;
+    std::vector<ScreenRect> rectangleScratch;
+    std::vector<Vec2> targetScratch;
+    std::vector<char> covered;
 };
 
 void BattlegroundBot::Mind::trace(const char* format, ...) const {
@@ -567,10 +625,12 @@ bool BattlegroundBot::Mind::pressStart() {
         started = true;
         return false;
     }
-    if (Entity* text = world.find("Mission text"))
-        if (const UiText* t = text->get<UiText>()) mission = t->text;
+    // The mission panel may be folded away: its text is read where it is.
+    for (const auto& e : world.allEntities())
+        if (!e->isDestroyed() && e->name() == "Mission text")
+            if (const UiText* t = e->get<UiText>()) mission = t->text;
     game().mission = mission;
-    Entity* button = findButtonBoundTo(world, panel, "startGame");
+    Entity* button = panelButton(world, panel, "startGame", "Start button");
     if (!tapWidget(button)) {
         trace("cannot tap the start button");
         cooldown = framesAfterStartPress;
@@ -598,7 +658,7 @@ bool BattlegroundBot::Mind::readResult() {
     }
     if (resultLeft || frames - decidedFrame < framesReadingResults) return true;
     Entity* panel = world.find(lost ? "Game over panel" : "Victory panel");
-    Entity* leave = findButtonBoundTo(world, panel, "endGame");
+    Entity* leave = panelButton(world, panel, "endGame", "Leave button");
     if (tapWidget(leave)) {
         resultLeft = true;
         trace("leaves through %s", leave->name().c_str());
@@ -632,6 +692,34 @@ void BattlegroundBot::Mind::look() {
         homesKnown = true;
     }
     if (kinds.empty()) readUnitKinds();
+    if (tracing && framesSinceStart % framesBetweenFieldTraces == 1) dumpField();
+}
+
+void BattlegroundBot::Mind::dumpField() const {
+    float knightZ = 0;
+    int fighting = 0;
+    for (const Sighting& k : knights) {
+        knightZ += k.position.z;
+        if (const Character* c = k.entity->get<Character>(); c && c->isAttacking()) ++fighting;
+    }
+    trace("field: %zu soldiers (%d fighting, mean z %.1f), %zu enemies, gold %d", knights.size(), fighting,
+          knights.empty() ? 0.0f : knightZ / static_cast<float>(knights.size()), enemies.size(),
+          CharacterManager::gold);
+    std::map<std::string, int> byName;
+    for (const Sighting& e : enemies) ++byName[e.entity->name()];
+    for (const auto& [name, n] : byName) trace("  %d x %s", n, name.c_str());
+    for (size_t i = 0; i < knights.size() && i < 14; ++i) {
+        const Character* c = knights[i].entity->get<Character>();
+        trace("  soldier %s at (%.1f, %.1f): castle %s at (%.1f,%.1f) target %s ordered %d attacking %d",
+              knights[i].entity->name().c_str(), knights[i].position.x, knights[i].position.z,
+              c->castle ? c->castle->name().c_str() : "-", c->castleAttackPosition.x, c->castleAttackPosition.z,
+              c->currentTarget ? c->currentTarget->name().c_str() : "-", c->goingToClickedPos, c->isAttacking());
+    }
+    for (const Sighting& part : enemyCastle)
+        trace("  enemy part %s at (%.1f, %.1f): %.0f lives", part.entity->name().c_str(), part.position.x,
+              part.position.z, part.entity->get<Castle>()->lives);
+    for (const Sighting& part : playerCastle)
+        trace("  player part %s: %.0f lives", part.entity->name().c_str(), part.entity->get<Castle>()->lives);
 }
 
 Vec3 BattlegroundBot::Mind::castleCentre(const std::vector<Sighting>& parts) const {
@@ -701,33 +789,56 @@ bool BattlegroundBot::Mind::dropBomb() {
     const UiButton* button = bombButton->get<UiButton>();
     if (button && !button->isInteractable()) return false;
     const float radius = bombRange() * 0.5f;
-    // The enemy with the most others within the bomb's reach; their middle is where it falls.
-    int best = 0;
+    // A wizard keeps raising skeletons and a heavy takes long to kill: they count for more.
+    auto worth = [](const Sighting& e) {
+        const Character* c = e.entity->get<Character>();
+        if (c && c->wizard) return 4.0f;
+        if (c && c->startLives >= 250) return 2.0f;
+        return 1.0f;
+    };
+    auto worthAround = [&](Vec3 at) {
+        float total = 0;
+        for (const Sighting& o : enemies)
+            if (flatDistance(at, o.position) <= radius) total += worth(o);
+        return total;
+    };
+    // Around every enemy, the middle of those within the bomb's reach, or the enemy itself when the middle
+    // reaches fewer.
+    float best = 0;
     Vec3 where{};
     for (const Sighting& e : enemies) {
-        int near = 0;
         Vec3 sum{};
+        int near = 0;
         for (const Sighting& o : enemies)
             if (flatDistance(e.position, o.position) <= radius) {
-                ++near;
                 sum = sum + o.position;
+                ++near;
             }
-        if (near > best) {
-            best = near;
-            where = sum * (1.0f / static_cast<float>(near));
+        const Vec3 middle = sum * (1.0f / static_cast<float>(near));
+        const float atEnemy = worthAround(e.position), atMiddle = worthAround(middle);
+        const float value = std::max(atEnemy, atMiddle);
+        if (value > best) {
+            best = value;
+            where = atMiddle >= atEnemy ? middle : e.position;
         }
     }
     bool nearCastle = false;
     for (const Sighting& p : playerCastle)
         if (flatDistance(p.position, where) < judge.threatRadius) nearCastle = true;
-    if (best < judge.bombLeastEnemies && !nearCastle) return false;
-    std::optional<Vec2> ground = tapPointOfGround(world, where);
-    if (!ground || !tapWidget(bombButton)) return false;
+    if (best < judge.bombLeastWorth && !nearCastle) return false;
+    // The bomb falls where the tap ray hits, be it the ground or a soldier standing there.
+    std::optional<Vec2> point;
+    if (Camera* camera = world.mainCamera()) {
+        const Vec3 p = camera->worldToScreenPoint(where);
+        if (p.z > 0 && onScreen(world, {p.x, p.y}) && !world.ui().isOverInterface({p.x, p.y})) point = Vec2{p.x, p.y};
+    }
+    if (!point) point = tapPointOfGround(world, where);
+    if (!point || !tapWidget(bombButton)) return false;
     hand.wait(1);
-    hand.tap(*ground);
+    hand.tap(*point);
     ++counts.taps;
     ++counts.bombs;
-    trace("bomb on %d enemies at (%.1f, %.1f)", best, where.x, where.z);
+    trace("bomb worth %.0f at (%.1f, %.1f)", best, where.x, where.z);
     return true;
 }
 
@@ -750,27 +861,44 @@ int BattlegroundBot::Mind::chooseKind() const {
     return best;
 }
 
+// Where the next soldier goes: between a threat and the castle part it threatens; else in front of the enemy
+// nearest the castle once it has come into the player's half; else on the rally point, further forward on a
+// level won by the enemy castle.
 std::optional<Vec3> BattlegroundBot::Mind::deployPoint() const {
-    // The enemy nearest any part of the player's castle, when it is near enough to threaten it.
-    const Sighting* threat = nullptr;
-    float threatDistance = judge.threatRadius;
-    Vec3 threatened{};
-    for (const Sighting& e : enemies)
-        for (const Sighting& p : playerCastle) {
-            float d = flatDistance(e.position, p.position);
-            if (d < threatDistance) {
-                threatDistance = d;
-                threat = &e;
-                threatened = p.position;
-            }
-        }
-    if (threat) {
-        Vec3 toward = threatened - threat->position;
-        toward.y = 0;
-        const float length = std::max(0.001f, toward.length());
-        return threat->position + toward * (std::min(judge.deployAhead, length * 0.5f) / length);
+    auto ahead = [](Vec3 from, Vec3 toward, float distance) {
+        Vec3 d = toward - from;
+        d.y = 0;
+        const float length = std::max(0.001f, d.length());
+        return from + d * (std::min(distance, length * 0.5f) / length);
+    };
+    if (const Sighting* threat = threatToCastle(judge.threatRadius)) {
+        const Sighting* part = nullptr;
+        for (const Sighting& p : playerCastle)
+            if (!part || flatDistance(p.position, threat->position) < flatDistance(part->position, threat->position))
+                part = &p;
+        return ahead(threat->position, part->position, judge.deployAhead);
     }
-    return playerHome + (enemyHome - playerHome) * judge.rallyShare;
+    if (pushing) return playerHome + (enemyHome - playerHome) * judge.rallyShareOnAttack;
+    const Vec3 hold = holdPoint();
+    const Sighting* nearest = nullptr;
+    for (const Sighting& e : enemies)
+        if (!nearest || flatDistance(e.position, playerHome) < flatDistance(nearest->position, playerHome))
+            nearest = &e;
+    if (nearest && alongField(nearest->position) < alongField(hold))
+        return ahead(nearest->position, playerHome, judge.interceptAhead);
+    return hold;
+}
+
+Vec3 BattlegroundBot::Mind::holdPoint() const {
+    return playerHome + (enemyHome - playerHome) * judge.holdShare;
+}
+
+// How far a point lies from the player's castle towards the enemy's.
+float BattlegroundBot::Mind::alongField(Vec3 p) const {
+    Vec3 axis = enemyHome - playerHome;
+    axis.y = 0;
+    const float length = std::max(0.001f, axis.length());
+    return ((p.x - playerHome.x) * axis.x + (p.z - playerHome.z) * axis.z) / length;
 }
 
 bool BattlegroundBot::Mind::selectionModeOn() const {
@@ -797,6 +925,14 @@ bool BattlegroundBot::Mind::deploy() {
     if (pick < 0) return false;
     const UnitKind& kind = kinds[static_cast<size_t>(pick)];
     if (CharacterManager::gold < kind.price) return false;
+    // Soldiers put down one by one are beaten one by one: the bot saves for a few at once, unless the castle
+    // is pressed or a batch is already going down.
+    const bool pressed = threatToCastle(judge.threatRadius) != nullptr;
+    if (batchLeft <= 0) {
+        if (!pressed && CharacterManager::gold < kind.price * judge.deployBatch) return false;
+        batchLeft = pressed ? 1 : judge.deployBatch;
+    }
+    --batchLeft;
     std::optional<Vec3> where = deployPoint();
     if (!where) return false;
     std::optional<Vec2> ground = tapPointOfGround(world, *where);
@@ -805,10 +941,14 @@ bool BattlegroundBot::Mind::deploy() {
     std::optional<Vec2> buttonPoint = tapPointOfWidget(world, *button);
     if (!buttonPoint) return false;
     setSelectionMode(false);
-    hand.tap(*buttonPoint);
-    hand.wait(1);
+    const CharacterManager* m = characterManager();
+    if (!m || m->chosenUnit() != kind.index) {
+        hand.tap(*buttonPoint);
+        hand.wait(1);
+        ++counts.taps;
+    }
     hand.tap(*ground);
-    counts.taps += 2;
+    ++counts.taps;
     ++counts.deployTaps;
     selectedKind = kind.index;
     pendingDeploys.push_back(kind.index);
@@ -816,50 +956,174 @@ bool BattlegroundBot::Mind::deploy() {
     return true;
 }
 
-// When enemies press on the castle and soldiers stand away from them, a rectangle around those soldiers and
-// a move order send them to the threat.
-bool BattlegroundBot::Mind::command() {
-    if (framesSinceCommand < framesBetweenCommands || knights.empty()) return false;
-    Camera* camera = world.mainCamera();
-    if (!camera) return false;
+// The enemy nearest a part of the player's castle, when it is near enough to threaten it.
+const BattlegroundBot::Mind::Sighting* BattlegroundBot::Mind::threatToCastle(float radius) const {
     const Sighting* threat = nullptr;
-    float threatDistance = judge.threatRadius;
+    float threatDistance = radius;
     for (const Sighting& e : enemies)
         for (const Sighting& p : playerCastle) {
-            float d = flatDistance(e.position, p.position);
+            const float d = flatDistance(e.position, p.position);
             if (d < threatDistance) {
                 threatDistance = d;
                 threat = &e;
             }
         }
-    if (!threat) return false;
-    // Soldiers far from the threat, as the screen shows them.
-    bool any = false;
-    Vec2 low{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    Vec2 high{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-    for (const Sighting& k : knights) {
-        if (flatDistance(k.position, threat->position) < judge.threatRadius) continue;
-        Vec3 p = camera->worldToScreenPoint(k.position);
-        if (p.z <= 0 || !onScreen(world, {p.x, p.y})) continue;
-        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-        any = true;
+    return threat;
+}
+
+// Orders by rectangle and right button: when enemies press on the castle, the soldiers away from them go to
+// the threat; otherwise, on a level won by the castle, the idle soldiers go together to its weakest part.
+bool BattlegroundBot::Mind::command() {
+    updatePush();
+    if (framesSinceCommand < framesBetweenCommands || knights.empty()) return false;
+    auto free = [](const Sighting& k) {
+        const Character* c = k.entity->get<Character>();
+        return c && !c->goingToClickedPos && !c->isAttacking();
+    };
+    // Holding, soldiers that wander off past the line are called back: alone on the far side they only feed
+    // the enemy.
+    if (!destroyMission()) {
+        const Vec3 hold = holdPoint();
+        const float line = alongField(hold) + judge.holdSlack;
+        auto wandered = [&](const Sighting& k) { return free(k) && alongField(k.position) > line; };
+        return orderGroup(wandered, hold, 1, "back to the line");
     }
-    if (!any) return false;
-    std::optional<Vec2> destination = tapPointOfGround(world, threat->position);
-    if (!destination) return false;
+    if (!pushing || framesSinceCommand < framesBetweenPushes || enemyCastle.empty()) return false;
+    const Sighting* weakest = nullptr;
+    float weakestLives = std::numeric_limits<float>::max();
+    for (const Sighting& part : enemyCastle) {
+        const float lives = part.entity->get<Castle>()->lives;
+        if (lives < weakestLives) {
+            weakestLives = lives;
+            weakest = &part;
+        }
+    }
+    // Soldiers on their way do not fight: the way must be clear of enemies.
+    Vec3 at =
+        weakest->position + (playerHome - weakest->position) *
+                                (judge.pushShortOfPart / std::max(1.0f, flatDistance(playerHome, weakest->position)));
+    at.y = 0;
+    for (const Sighting& e : enemies)
+        if (flatDistance(e.position, at) < judge.pushClearRadius) return false;
+    return orderGroup(
+        [&](const Sighting& k) {
+            const Character* c = k.entity->get<Character>();
+            return free(k) && !c->currentTarget && flatDistance(k.position, at) > judge.pushClearRadius;
+        },
+        at, judge.pushLeastSoldiers, "together on the weakest part");
+}
+
+// On a level won by the enemy castle the army holds until it is big enough, then marches; it holds again when
+// the march has cost it half of itself.
+void BattlegroundBot::Mind::updatePush() {
+    if (!destroyMission()) return;
+    // An army's strength: damage times lives, summed.
+    auto strength = [](const std::vector<Sighting>& side) {
+        float total = 0;
+        for (const Sighting& k : side)
+            if (const Character* c = k.entity->get<Character>()) total += c->damage * c->lives;
+        return total;
+    };
+    const int army = static_cast<int>(knights.size());
+    if (!pushing && army >= judge.pushLeastArmy && strength(knights) >= judge.pushOutnumber * strength(enemies)) {
+        pushing = true;
+        pushArmy = army;
+        trace("marches with %d soldiers on %zu enemies", army, enemies.size());
+    } else if (pushing && army * 2 < pushArmy) {
+        pushing = false;
+        trace("holds again with %d soldiers", army);
+    }
+}
+
+bool BattlegroundBot::Mind::destroyMission() const {
+    return mission.find("Destroy castle") != std::string::npos;
+}
+
+// Selects the soldiers `wanted` picks with rectangles around them on the screen, each rectangle leaving out
+// every soldier not wanted (a fighting soldier must keep fighting), and sends them towards `destination` with
+// the right button; nothing when fewer than `least` can be selected so. A soldier on its way fights nobody
+// until it stands within a few steps of its point, and a crowd cannot all stand there: each rectangle holds a
+// few soldiers and gets a point of its own around the destination, the deselect key clearing the last one.
+template <class Wanted>
+bool BattlegroundBot::Mind::orderGroup(Wanted&& wanted, Vec3 destination, int least, const char* why) {
+    Camera* camera = world.mainCamera();
+    if (!camera) return false;
+    const CharacterManager* manager = characterManager();
+    const Key deselect = manager ? keyFromName(manager->deselectKey) : Key::None;
+    // Without a deselect key every rectangle adds to one selection: then one rectangle of a few.
+    const size_t mostRectangles = deselect == Key::None ? 1 : judge.mostOrderGroups;
+    constexpr float margin = 10;
+    std::vector<Vec2>& picked = pickedScratch;
+    std::vector<Vec2>& others = othersScratch;
+    picked.clear();
+    others.clear();
+    for (const Sighting& k : knights) {
+        const Vec3 p = camera->worldToScreenPoint(k.position);
+        if (p.z <= 0 || !onScreen(world, {p.x, p.y})) continue;
+        (wanted(k) ? picked : others).push_back({p.x, p.y});
+    }
+    auto clear = [&](const ScreenRect& r) {
+        return std::none_of(others.begin(), others.end(), [&](Vec2 o) { return r.contains(o); });
+    };
+    auto around = [&](Vec2 p) { return ScreenRect::fromCorners(p - Vec2{margin, margin}, p + Vec2{margin, margin}); };
+    auto grown = [&](const ScreenRect& r, Vec2 p) {
+        return ScreenRect::fromCorners({std::min(r.x, p.x - margin), std::min(r.y, p.y - margin)},
+                                       {std::max(r.xMax(), p.x + margin), std::max(r.yMax(), p.y + margin)});
+    };
+    std::vector<ScreenRect>& rectangles = rectangleScratch;
+    rectangles.clear();
+    covered.assign(picked.size(), 0);
+    int selected = 0;
+    for (size_t i = 0; i < picked.size() && rectangles.size() < mostRectangles; ++i) {
+        if (covered[i]) continue;
+        ScreenRect r = around(picked[i]);
+        if (!clear(r)) continue;
+        covered[i] = 1;
+        int inside = 1;
+        for (size_t j = i + 1; j < picked.size() && inside < judge.soldiersPerOrder; ++j) {
+            if (covered[j]) continue;
+            ScreenRect bigger = grown(r, picked[j]);
+            // Wanted soldiers the bigger rectangle would take along beyond the few count too.
+            const auto along = std::count_if(picked.begin(), picked.end(), [&](Vec2 q) { return bigger.contains(q); });
+            if (!clear(bigger) || along > judge.soldiersPerOrder) continue;
+            r = bigger;
+            covered[j] = 1;
+            ++inside;
+        }
+        for (size_t j = 0; j < picked.size(); ++j)
+            if (r.contains(picked[j])) covered[j] = 1;
+        selected += inside;
+        rectangles.push_back(r);
+    }
+    if (selected < least || rectangles.empty()) return false;
+    // Points around the destination, a few steps apart.
+    constexpr float spacing = 3.5f;
+    const Vec3 offsets[] = {{0, 0, 0},        {spacing, 0, 0},       {-spacing, 0, 0},        {0, 0, spacing},
+                            {0, 0, -spacing}, {spacing, 0, spacing}, {-spacing, 0, -spacing}, {spacing, 0, -spacing}};
+    targetScratch.clear();
+    for (size_t i = 0; i < rectangles.size(); ++i) {
+        std::optional<Vec2> target = tapPointOfGround(world, destination + offsets[i % std::size(offsets)]);
+        if (!target) return false;
+        targetScratch.push_back(*target);
+    }
     framesSinceCommand = 0;
-    constexpr float margin = 12;
     setSelectionMode(true);
-    hand.drag({low.x - margin, low.y - margin}, {high.x + margin, high.y + margin}, rectangleFrames);
-    ++counts.drags;
-    ++counts.rectangles;
-    hand.wait(1);
-    hand.rightClick(*destination);
-    ++counts.moveOrders;
+    for (size_t i = 0; i < rectangles.size(); ++i) {
+        if (deselect != Key::None) {
+            hand.pressKey(deselect);
+            ++counts.keys;
+        }
+        hand.drag(rectangles[i].min(), rectangles[i].max(), rectangleFrames);
+        ++counts.drags;
+        ++counts.rectangles;
+        hand.wait(1);
+        hand.rightClick(targetScratch[i]);
+        ++counts.moveOrders;
+    }
     hand.wait(1);
     setSelectionMode(false);
-    trace("sends the soldiers away from it to the threat at (%.1f, %.1f)", threat->position.x, threat->position.z);
+    trace("sends %d soldiers in %zu groups %s at (%.1f, %.1f)", selected, rectangles.size(), why, destination.x,
+          destination.z);
     return true;
 }
 
@@ -874,6 +1138,10 @@ void BattlegroundBot::fill(InputState& state, World&) {
 
 const BattlegroundBot::Counts& BattlegroundBot::counts() const {
     return mind->counts;
+}
+
+std::string_view BattlegroundBot::matchResult() const {
+    return mind->result();
 }
 
 void BattlegroundBot::setTrace(bool on) {

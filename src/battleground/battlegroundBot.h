@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/input/input.h"
 #include "platform/math/vec.h"
@@ -88,6 +89,8 @@ public:
 
     void fill(InputState& state, World& world) override;
     const Counts& counts() const;
+    // "victory", "gameOver" or "undecided" on a level; "undecided" elsewhere.
+    std::string_view matchResult() const;
 
     // Tracing of the bot's decisions to stderr; off unless CROWNMARCH_BOT_TRACE is set to a non-empty value.
     void setTrace(bool on);
