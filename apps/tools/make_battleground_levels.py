@@ -89,6 +89,8 @@ class Level:
 # the player gets more kinds of troops as the enemy does. A passive player (no input after start) always loses:
 # the waves grow for as long as the level runs and the player's castle does not heal, and on the levels that
 # are won by holding out, the waves take the castle before the time is up.
+# The rows are weighed with scripts/battleground-table: with seeds 1..20 the bot wins every level at least 9
+# times in 10 and seed 1 always, within ten game minutes, and a passive player (--passive) loses every level.
 # ---------------------------------------------------------------------------------------------------------------
 
 SWORD, ARCHER, SKEL, WIZ, HEAVY = "swordsman", "archer", "skeleton", "wizard", "heavy"
@@ -111,29 +113,29 @@ LEVELS = [
     Level(7, (False, 25, 0), [(-14, 2, 12, 3.6), (18, 5, 11, 3.0)], 1400, 1400,
           Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 4, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY], trees=7),
     Level(8, (False, 0, 150), [(-24, 6, 10, 3.2), (24, 6, 10, 3.2), (0, -11, 9, 2.0)], 1500, 1500,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 8), [SWORD, ARCHER, SKEL, HEAVY], trees=8),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY], trees=8),
     Level(9, (True, 0, 0), [(-28, 13, 8, 3.0), (28, -13, 8, 3.0)], 1500, 1600,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY],
           river=River(2, 7, 4, 1.5, (-22, 22)), trees=9),
     Level(10, (False, 30, 120), [(-16, -8, 11, 3.0), (16, 10, 11, 3.0)], 1600, 1600,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=10),
-    Level(11, (True, 0, 0), [(0, 8, 13, 3.8), (-30, -10, 9, 2.6), (30, -10, 9, 2.6)], 1600, 1800,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY], 4, 1, 3, 1.0, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=11),
-    Level(12, (False, 0, 180), [(-26, -11, 10, 3.0), (26, -11, 10, 3.0)], 1700, 1800,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 4, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=10),
+    Level(11, (True, 0, 0), [(0, 8, 13, 3.8), (-30, -10, 9, 2.6), (30, -10, 9, 2.6)], 1700, 1600,
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=11),
+    Level(12, (False, 0, 165), [(-26, -11, 10, 3.0), (26, -11, 10, 3.0)], 1900, 1800,
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(6, 7, 3, 1, (0,)), trees=12),
     Level(13, (False, 40, 0), [(-20, 3, 12, 3.4), (20, 3, 12, 3.4), (0, -13, 8, 2.0)], 1700, 1900,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=13),
-    Level(14, (True, 0, 0), [(-30, 11, 9, 3.2), (0, 11, 9, 2.4), (30, 11, 9, 3.2)], 1800, 2000,
-          Waves([SWORD, SWORD, ARCHER, HEAVY, HEAVY, WIZ], 5, 1, 3, 0.9, 9), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=13),
+    Level(14, (True, 0, 0), [(-30, 11, 9, 3.2), (0, 11, 9, 2.4), (30, 11, 9, 3.2)], 1800, 1700,
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(-4, 7, 3.5, 1.5, (-24, 0, 24)), trees=14),
     Level(15, (False, 40, 180), [(-18, -3, 13, 3.6), (22, 6, 11, 3.0)], 1800, 2000,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=15),
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ], trees=15),
     Level(16, (False, 0, 240), [(-26, -8, 10, 3.2), (26, -8, 10, 3.2), (0, -13, 7, 2.2)], 1900, 2100,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 5, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 3, 1.0, 12), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(8, 7, 2.5, 1, (-18, 18)), trees=16),
-    Level(17, (True, 0, 0), [(-22, -13, 7, 3.0), (22, -13, 7, 3.0), (0, 14, 6, 2.4)], 2000, 2400,
-          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, HEAVY, WIZ], 6, 2, 2, 0.9, 10), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
+    Level(17, (True, 0, 0), [(-22, -13, 7, 3.0), (22, -13, 7, 3.0), (0, 14, 6, 2.4)], 2100, 1800,
+          Waves([SWORD, SWORD, ARCHER, SKEL, HEAVY, WIZ], 4, 1, 4, 1.1, 14), [SWORD, ARCHER, SKEL, HEAVY, WIZ],
           river=River(2, 8, 4, 1.5, (0,)), bomb_loading=0.04, bomb_range=14, trees=17),
 ]
 
