@@ -4,7 +4,10 @@
 // buttons, deploys them with taps that the level itself sees, and leaves the victory panel.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -364,6 +367,10 @@ struct ChoiceCase {
     std::string entities;
     bool chosen;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BotChoice : public BotScene, public testing::WithParamInterface<ChoiceCase> {};
 
