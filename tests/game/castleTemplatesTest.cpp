@@ -94,7 +94,7 @@ TEST_P(CastlePartTemplate, ItsFractureThrowsStonesThatSettleAndGoLeavingAHeap) {
     }
     ASSERT_GE(stones.size(), 4u) << "a few stones fall";
     ASSERT_NE(rubble->findChild("Rubble heap"), nullptr);
-    for (const char* effect : {"dust", "smoke"}) {
+    for (const char* effect : {"dust", "dust burst", "smoke"}) {
         Entity* e = rubble->findChild(effect);
         ASSERT_NE(e, nullptr) << effect;
         ASSERT_NE(e->get<ParticleEffect>(), nullptr) << effect;
@@ -119,6 +119,7 @@ TEST_P(CastlePartTemplate, ItsFractureThrowsStonesThatSettleAndGoLeavingAHeap) {
     w.runSeconds(2.5f);
     EXPECT_EQ(rubble->findChild("Falling stones"), nullptr) << "the stones are cleared away";
     EXPECT_EQ(rubble->findChild("dust"), nullptr);
+    EXPECT_EQ(rubble->findChild("dust burst"), nullptr);
     EXPECT_EQ(rubble->findChild("smoke"), nullptr);
     EXPECT_FALSE(rubble->isDestroyed());
     EXPECT_NE(rubble->findChild("Rubble heap"), nullptr) << "the heap stays where the part stood";
