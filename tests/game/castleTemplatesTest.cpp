@@ -52,6 +52,7 @@ TEST_P(CastlePartTemplate, SpawnsWholeWithItsModelAndACollider) {
     ASSERT_NE(castle, nullptr);
     EXPECT_GT(castle->lives, 0);
     EXPECT_GT(castle->size, 0);
+    EXPECT_EQ(castle->fracture.name, templateOf(c, "_fracture"));
     const auto* renderer = part->get<SkinnedMeshRenderer>();
     ASSERT_NE(renderer, nullptr) << "the renderer is on the part itself, where an instance tints it";
     EXPECT_EQ(renderer->model, c.model);
@@ -76,6 +77,25 @@ TEST_P(CastlePartTemplate, SpawnsWholeWithItsModelAndACollider) {
     // A level stands a dozen parts: each stays a small share of what a phone draws in a frame (the keep, the
     // biggest, has under 10,000 vertices).
     EXPECT_LT(model->vertices.size(), 12000u);
+}
+
+TEST_P(CastlePartTemplate, FallsIntoItsRubbleWhereItStood) {
+    const PartCase& c = GetParam();
+    BattleWorld w;
+    w.ground(80);
+    Entity* part = w.world.spawn(templateOf(c), {6, 0, 20}, Quat::euler(0, 180, 0));
+    ASSERT_NE(part, nullptr);
+    part->setTag("Enemy Castle");
+    w.runFrames(1);
+    part->get<Castle>()->lives = 0;
+    w.runFrames(2);
+    EXPECT_EQ(w.world.findWithTag("Enemy Castle"), nullptr) << "the part is gone";
+    Entity* rubble = nullptr;
+    for (const auto& e : w.world.allEntities())
+        if (!e->isDestroyed() && e->name() == std::string(c.entityName) + " rubble") rubble = e.get();
+    ASSERT_NE(rubble, nullptr);
+    EXPECT_LT(distance(rubble->position(), Vec3{6, 0, 20}), 0.01f);
+    EXPECT_NE(rubble->findChild("Rubble heap"), nullptr);
 }
 
 TEST_P(CastlePartTemplate, ItsFractureThrowsStonesThatSettleAndGoLeavingAHeap) {
