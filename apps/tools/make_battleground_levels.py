@@ -430,6 +430,8 @@ def scene_text(level):
 # levels carry only what the checker knows.
 MATCH_FIELDS = False
 
+MINIMAP_TEXTURE = "minimap"
+MINIMAP_SIZE = 46        # half the height of the minimap's view of the field, in metres
 INK = [1, 0.95, 0.84, 1]
 DARK_INK = [0.25, 0.15, 0.07, 1]
 GOLD = [1, 0.83, 0.3, 1]
@@ -548,10 +550,13 @@ def game_panel():
         button("Show/hide minimap", "+", at((1, 1), (-170, -10), (52, 52)),
                tap_sfx() + [call("showHideMinimap")], size=30),
         node("Minimap", [at((1, 1), (-12, -72), (250, 170)), image([0.05, 0.07, 0.05, 0.85], raycast=False)], [
-            node("Minimap view", [fill(4), image([0.25, 0.4, 0.22, 1], raycast=False)], ident="minimapView"),
+            node("Minimap view", [fill(4), {"type": "UiRawImage", "fields": {"texture": MINIMAP_TEXTURE,
+                                                                             "raycastTarget": False}}],
+                 ident="minimapView"),
             node("Minimap zoom", [rect((0, 0), (0, 1), (1, 0.5), (-6, 0), (22, -12)),
                                   {"type": "UiSlider", "fields": {
-                                      "minValue": 20, "maxValue": 70, "value": 45, "direction": "bottomToTop",
+                                      "minValue": 15, "maxValue": 60, "value": MINIMAP_SIZE,
+                                      "direction": "bottomToTop",
                                       "fillColor": [0.85, 0.7, 0.35, 1], "backgroundColor": [0.12, 0.1, 0.08, 0.9],
                                       **({"onValueChanged": [call("setMinimapSize")]} if MATCH_FIELDS else {})}}],
                  ident="minimapZoom"),
@@ -644,6 +649,11 @@ def match_screen_template():
         # The move marker and the bomb's range light, found by name.
         {"name": "target", "active": False, "position": [0, 0.08, 0], "scale": [1.4, 0.02, 1.4],
          "components": [{"type": "MeshRenderer", "fields": {"mesh": "disc", "material": {"color": [1, 0.88, 0.2, 1]}}}]},
+        # The minimap's camera looks straight down on the field, the enemy's side at the top of its picture.
+        {"name": "Minimap camera", "position": [0, 90, 0], "rotation": [90, 0, 0],
+         "components": [{"type": "Camera", "fields": {
+             "orthographic": True, "orthographicSize": MINIMAP_SIZE, "backgroundColor": [0.2, 0.32, 0.16, 1],
+             "targetTexture": MINIMAP_TEXTURE, "targetSize": [300, 200], "targetInterval": 2}}]},
         {"name": "Bomb range", "active": False, "position": [0, 75, 0], "rotation": [90, 0, 0],
          "components": [{"type": "SpotLight", "fields": {"color": [1, 0.35, 0.2, 1], "intensity": 3, "range": 90,
                                                         "spotAngle": 12}}]},

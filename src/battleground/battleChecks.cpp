@@ -14,6 +14,7 @@
 #include "platform/nav/navMeshAgent.h"
 #include "platform/nav/navigation.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
@@ -67,7 +68,7 @@ void checkEnemyTemplate(const crown::TemplateRef& templ, const std::string& fiel
 }
 
 // What the match screen must hold: the names the managers look up, and the widget each is used through.
-enum class Widget { any, text, image, button, group, slider, spot };
+enum class Widget { any, text, image, button, group, slider, spot, camera };
 
 struct NamedPart {
     const char* name;
@@ -98,6 +99,7 @@ constexpr NamedPart matchScreenParts[] = {
     {"Bomb button", Widget::button},
     {"Bomb range", Widget::spot},
     {"target", Widget::any},
+    {"Minimap camera", Widget::camera},
 };
 
 const char* widgetWord(Widget w) {
@@ -114,6 +116,8 @@ const char* widgetWord(Widget w) {
             return "a UiSlider";
         case Widget::spot:
             return "a SpotLight";
+        case Widget::camera:
+            return "a Camera";
         case Widget::any:
             break;
     }
@@ -134,6 +138,8 @@ bool hasWidget(const Entity& e, Widget w) {
             return e.get<crown::UiSlider>() != nullptr;
         case Widget::spot:
             return e.get<crown::SpotLight>() != nullptr;
+        case Widget::camera:
+            return e.get<crown::Camera>() != nullptr;
         case Widget::any:
             break;
     }

@@ -24,6 +24,7 @@
 #include "platform/core/world.h"
 #include "platform/nav/navigation.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/ui/uiComponents.h"
@@ -122,6 +123,17 @@ TEST_P(Level, HoldsOneManagerTheMatchScreenAndBothCastlesWithTheirGates) {
         EXPECT_EQ(named(world, name).size(), 1u) << name;
     ASSERT_EQ(named(world, "Start panel").size(), 1u);
     EXPECT_NE(named(world, "Start panel")[0]->get<UiCanvasGroup>(), nullptr);
+    // The minimap's camera draws into the texture that the raw image on the minimap panel shows.
+    ASSERT_EQ(named(world, "Minimap camera").size(), 1u);
+    const Camera* minimap = named(world, "Minimap camera")[0]->get<Camera>();
+    ASSERT_NE(minimap, nullptr);
+    EXPECT_TRUE(minimap->orthographic);
+    EXPECT_FALSE(minimap->targetTexture.empty());
+    bool shown = false;
+    for (const auto& e : world.allEntities())
+        if (const UiRawImage* image = e->isDestroyed() ? nullptr : e->get<UiRawImage>())
+            shown |= image->texture == minimap->targetTexture;
+    EXPECT_TRUE(shown) << "no raw image shows the minimap's texture";
 
     for (const char* side : {"Player Castle", "Enemy Castle"}) {
         std::vector<Entity*> parts = world.findAllWithTag(side);
@@ -355,6 +367,9 @@ TEST_F(LevelRules, ABrokenLevelIsReportedWithWhatIsMissing) {
         {"the bomb range is no light",
          [](nlohmann::json&, nlohmann::json& s) { (*findNamed(s["entities"][0], "Bomb range")).erase("components"); },
          "\"Bomb range\" needs a SpotLight"},
+        {"no minimap camera",
+         [](nlohmann::json&, nlohmann::json& s) { (*findNamed(s["entities"][0], "Minimap camera"))["name"] = "Map"; },
+         "no entity named \"Minimap camera\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
