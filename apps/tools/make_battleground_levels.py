@@ -30,6 +30,7 @@ SPAWN_Z = 22                 # the enemy's spawn points, in front of its castle
 WALK_AREA = (84, 30, 2 * CASTLE_Z - 4)
 CAMERA = {"position": (0, 56, -80), "pitch": 36, "fov": 52}
 SKY = [0.74, 0.83, 0.92, 1]
+CAMERA_ROAM = (45, 10, 50)   # how far the camera may be moved sideways, back and forward
 RIVER_DEPTH = 0.9
 BRIDGE_WIDTH = 6
 
@@ -255,10 +256,16 @@ def box_look(name, size, colour, position=(0, 0, 0), mesh="box"):
 
 def camera_entities():
     c = CAMERA
+    x, _, z = c["position"]
+    # The box the camera may be moved in: the lowest and highest x and z, each an entity's position.
+    border = [{"id": f"border{n}", "name": f"Camera border {n}", "position": vec(*p)} for n, p in
+              (("X1", (x - CAMERA_ROAM[0], 0, z)), ("X2", (x + CAMERA_ROAM[0], 0, z)),
+               ("Z1", (x, 0, z - CAMERA_ROAM[1])), ("Z2", (x, 0, z + CAMERA_ROAM[2])))]
     return [
         entity(id="cam", name="Main Camera", tag="MainCamera", position=vec(*c["position"]),
                rotation=vec(c["pitch"], 0, 0),
                components=[{"type": "Camera", "fields": {"fieldOfView": c["fov"], "backgroundColor": SKY}}]),
+        entity(id="border", name="Camera border", children=border),
     ]
 
 
