@@ -437,6 +437,8 @@ def scene_text(level):
 # levels carry only what the checker knows.
 MATCH_FIELDS = False
 
+PANEL_HEIGHT = 156       # the unit panel along the screen's foot
+UNIT_BUTTON_SCALE = 0.8  # a unit button (150 x 176) fits the panel at this scale
 MINIMAP_TEXTURE = "minimap"
 MINIMAP_SIZE = 46        # half the height of the minimap's view of the field, in metres
 INK = [1, 0.95, 0.84, 1]
@@ -572,11 +574,13 @@ def game_panel():
         label("Amount of units label", "Player Units: 0  |  Enemy Units: 0  |  Selected Units: 0", 15, INK,
               bold=False, r=at((0.5, 1), (0, -70), (620, 24))),
         # Bottom: the unit panel, its toggle, the selection and the bomb.
-        button("Show/hide units", "-", at((0, 0), (12, 152), (52, 44)), tap_sfx() + [call("showHideUnits")],
+        button("Show/hide units", "-", at((0, 0), (12, PANEL_HEIGHT + 8), (52, 44)), tap_sfx() + [call("showHideUnits")],
                size=30),
-        node("Character panel", [rect((0, 0), (1, 0), (0.5, 0), (0, 0), (0, 144)), image(PANEL, raycast=True)], [
+        node("Character panel", [rect((0, 0), (1, 0), (0.5, 0), (0, 0), (0, PANEL_HEIGHT)), image(PANEL, raycast=True)], [
             node("Edge", [rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 3)), image([0.85, 0.68, 0.32, 0.9], raycast=False)]),
-            node("Character buttons", [rect((0, 0), (1, 1), (0, 0.5), (16, 0), (-340, -16))]),
+            # The unit buttons are built here in a row, at four fifths of their own size.
+            dict(node("Character buttons", [rect((0, 0), (1, 1), (0, 0.5), (16, 0), (-340, -12))]),
+                 scale=[UNIT_BUTTON_SCALE, UNIT_BUTTON_SCALE, 1]),
             button("Character selection button", "Select", at((1, 0.5), (-178, 0), (140, 112), (1, 0.5)),
                    tap_sfx() + [call("selectCharacters", "CharacterManager")], size=22),
             button("Bomb button", "Bomb", at((1, 0.5), (-16, 0), (140, 112), (1, 0.5)),
