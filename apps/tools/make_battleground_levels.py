@@ -333,9 +333,7 @@ def castle_entities(level, tag, lives):
     prefix = "e" if enemy else "p"
     out = []
     for part in CASTLE_PARTS:
-        castle = {"lives": num(round(lives * part.share))}
-        if MATCH_FIELDS:
-            castle["fracture"] = f"battleground/castle/{part.kind}_fracture"
+        castle = {"lives": num(round(lives * part.share)), "fracture": f"battleground/castle/{part.kind}_fracture"}
         out.append(entity(id=prefix + part.name.lower().replace(" ", ""), template=f"battleground/castle/{part.kind}",
                           name=part.name, tag=tag, position=vec(part.x * facing, 0, gate_z - facing * part.behind),
                           rotation=[0, 180 if enemy else 0, 0],
@@ -383,12 +381,8 @@ def manager_entity(level):
     troops = [{"deployableTroops": f"battleground/{kind}_player", "troopCosts": TROOPS[kind],
                "buttonImage": BUTTON_IMAGE} for kind in level.troops]
     characters = {"troops": troops, "bombLoadingSpeed": level.bomb_loading, "BombRange": level.bomb_range}
-    components = [{"type": "CharacterManager", "fields": characters}]
-    if MATCH_FIELDS:
-        components.insert(0, {"type": "Manager", "fields": manager})
-    keys = {"id": "manager", "template": SCREEN_TEMPLATE}
-    if components:
-        keys["components"] = components
+    keys = {"id": "manager", "template": SCREEN_TEMPLATE,
+            "components": [{"type": "Manager", "fields": manager}, {"type": "CharacterManager", "fields": characters}]}
     words = {"startPanelTitle": f"Level {level.number}", "briefing": mission_text(level), "hint": mission_hint(level)}
     keys["overrides"] = {ident: {"components": [{"type": "UiText", "fields": {"text": value}}]}
                          for ident, value in words.items()}
@@ -432,10 +426,6 @@ def scene_text(level):
 # The match screen: one screen canvas, laid out for 1280 x 720 and scaled with the screen's height, so a wider
 # phone screen (2340 x 1080) only spreads the corners apart.
 # ---------------------------------------------------------------------------------------------------------------
-
-# Whether the Manager's fields and operations are declared (they come with the match rules); until then the
-# levels carry only what the checker knows.
-MATCH_FIELDS = False
 
 PANEL_HEIGHT = 156       # the unit panel along the screen's foot
 UNIT_BUTTON_SCALE = 0.8  # a unit button (150 x 176) fits the panel at this scale
@@ -503,8 +493,6 @@ def label(name, words, size, colour=INK, alignment="middleCenter", bold=False, r
 
 
 def call(method, component="Manager", argument=None):
-    if component == "Manager" and not MATCH_FIELDS:
-        return None
     b = {"target": "root", "component": component, "method": method}
     if argument is not None:
         b["argument"] = argument
@@ -513,7 +501,6 @@ def call(method, component="Manager", argument=None):
 
 def button(name, words, r, on_click, sprite="button", size=22, ident=None, colour=(1, 1, 1, 1), active=True):
     comps = [r, image(list(colour), sprite)]
-    on_click = [c for c in on_click or [] if c]
     comps.append({"type": "UiButton", "fields": {"onClick": on_click}} if on_click else {"type": "UiButton"})
     # Light letters on wood, dark ones on parchment.
     ink = DARK_INK if sprite == "button_parchment" else INK
@@ -567,9 +554,9 @@ def game_panel():
                                       "minValue": 15, "maxValue": 60, "value": MINIMAP_SIZE,
                                       "direction": "bottomToTop",
                                       "fillColor": [0.85, 0.7, 0.35, 1], "backgroundColor": [0.12, 0.1, 0.08, 0.9],
-                                      **({"onValueChanged": [call("setMinimapSize")]} if MATCH_FIELDS else {})}}],
+                                      "onValueChanged": [call("setMinimapSize")]}}],
                  ident="minimapZoom"),
-        ], ident="minimap", active=False),
+        ], ident="minimap"),
         # The unit count under the strengths.
         label("Amount of units label", "Player Units: 0  |  Enemy Units: 0  |  Selected Units: 0", 15, INK,
               bold=False, r=at((0.5, 1), (0, -70), (620, 24))),
@@ -592,10 +579,10 @@ def game_panel():
     bomb["children"].append(node("Loading bar back", [rect((0, 0), (1, 0), (0.5, 0), (0, 12), (-28, 14)),
                                                       image([0.05, 0.05, 0.05, 0.9], raycast=False)], [
         node("Loading bar", [fill(2), image([0, 1, 1, 1], raycast=False, fillMethod="horizontal", fillAmount=0)])]))
-    return node("Game panel", [fill()], children, ident="gamePanel", active=False)
+    return node("Game panel", [fill()], children, ident="gamePanel")
 
 
-def dialog(name, title, title_colour, lines, buttons, ident=None, active=False, group=False):
+def dialog(name, title, title_colour, lines, buttons, ident=None, group=False):
     """A parchment board in the middle of a dimmed screen."""
     board_children = [label("Title", title, 44, title_colour, bold=True, ident=ident + "Title",
                             r=rect((0, 1), (1, 1), (0.5, 1), (0, -30), (-40, 64)))]
@@ -610,7 +597,7 @@ def dialog(name, title, title_colour, lines, buttons, ident=None, active=False, 
         components.append({"type": "UiCanvasGroup", "fields": {"alpha": 1}})
     return node(name, components, [
         node("Board", [at((0.5, 0.5), (0, 0), (width, 400)), image(PARCHMENT, "panel_wide")], board_children)],
-        ident=ident, active=active)
+        ident=ident)
 
 
 def start_panel():
@@ -619,7 +606,7 @@ def start_panel():
     # the "?" button opens over the briefing.
     mission = node("Mission", [rect((0, 0), (1, 1), (0.5, 0.5), (0, -4), (-60, -196)),
                                image([0.93, 0.86, 0.7, 1], raycast=True)],
-                   [label("Mission text", "", 28, DARK_INK, bold=True, shadow=False)], ident="mission", active=False)
+                   [label("Mission text", "", 28, DARK_INK, bold=True, shadow=False)], ident="mission")
     lines = [
         label("Mission caption", "Your mission", 22, [0.45, 0.28, 0.12, 1], bold=True, shadow=False,
               r=rect((0, 1), (1, 1), (0.5, 1), (0, -92), (0, 30))),
@@ -630,7 +617,7 @@ def start_panel():
         mission,
     ]
     panel = dialog("Start panel", "Battle", [0.55, 0.16, 0.08, 1], lines,
-                   [("Start button", "Start", start, "button")], ident="startPanel", active=True, group=True)
+                   [("Start button", "Start", start, "button")], ident="startPanel", group=True)
     # The mission can be opened again from the board's corner ("?").
     board = panel["children"][0]
     board["children"].append(button("Mission button", "?", at((1, 1), (-18, -18), (52, 52)),
@@ -658,29 +645,26 @@ def match_screen_template():
          result_panel("Game over panel", "gameOverPanel", "Defeat", [0.6, 0.1, 0.06, 1], "Your castle has fallen.", None)])
     world = [
         # The move marker and the bomb's range light, found by name.
-        {"name": "target", "active": False, "position": [0, 0.08, 0], "scale": [1.4, 0.02, 1.4],
-         "components": [{"type": "MeshRenderer", "fields": {"mesh": "disc", "material": {"color": [1, 0.88, 0.2, 1]}}}]},
+        {"template": "battleground/ui/moveMarker"},
         # The minimap's camera looks straight down on the field, the enemy's side at the top of its picture.
         {"name": "Minimap camera", "position": [0, 90, 0], "rotation": [90, 0, 0],
          "components": [{"type": "Camera", "fields": {
              "orthographic": True, "orthographicSize": MINIMAP_SIZE, "backgroundColor": [0.2, 0.32, 0.16, 1],
              "targetTexture": MINIMAP_TEXTURE, "targetSize": [300, 200], "targetInterval": 2}}]},
-        {"name": "Bomb range", "active": False, "position": [0, 75, 0], "rotation": [90, 0, 0],
-         "components": [{"type": "SpotLight", "fields": {"color": [1, 0.35, 0.2, 1], "intensity": 3, "range": 90,
-                                                        "spotAngle": 12}}]},
+        {"template": "battleground/ui/bombRange"},
     ]
     root = {"id": "root", "name": "Manager",
             "components": [{"type": "AudioSource"}],
             "children": [canvas] + world}
     root["components"] = [
-        {"type": "CharacterManager", "fields": {"highlightSelectedButton": True, "buttonHighlight": [1, 0.85, 0.2, 1],
+        {"type": "CharacterManager", "fields": {"button": "battleground/ui/unitButton",
+                                                "newUnitEffect": "battleground/ui/newUnitEffect",
+                                                "bombExplosion": "battleground/ui/bombExplosion",
+                                                "highlightSelectedButton": True, "buttonHighlight": [1, 0.85, 0.2, 1],
                                                 "deselectKey": "X"}},
         {"type": "AudioSource"}]
-    manager = {"type": "Manager"}
-    if MATCH_FIELDS:
-        manager["fields"] = {"menuTapSfx": "menu_tap", "fadespeed": 2.5, "Minimap": "minimap",
-                             "minimapZoomSlider": "minimapZoom"}
-    root["components"].insert(0, manager)
+    root["components"].insert(0, {"type": "Manager", "fields": {
+        "menuTapSfx": "menu_tap", "fadespeed": 2.5, "Minimap": "minimap", "minimapZoomSlider": "minimapZoom"}})
     return json.dumps({"entities": [root]}, indent=1) + "\n"
 
 

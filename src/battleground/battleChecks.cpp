@@ -228,6 +228,11 @@ void checkBattleLevel(CheckContext& ctx) {
         if (found.size() > 1)
             levelFail("matchScreen", std::to_string(found.size()) + " entities are named \"" + part.name +
                                          "\"; the managers would find only one of them");
+        if (!found.front()->activeInHierarchy())
+            ctx.failAt(found.front(), "battle level", "matchScreen",
+                       std::string("\"") + part.name +
+                           "\" is hidden in the level; the managers find it by name when they are created, which sees "
+                           "shown entities only (they hide it themselves)");
         if (!hasWidget(*found.front(), part.widget))
             ctx.failAt(found.front(), "battle level", "matchScreen",
                        std::string("\"") + part.name + "\" needs " + widgetWord(part.widget));

@@ -12,8 +12,8 @@ void checkEnemySpawner(EnemySpawner& spawner, crown::CheckContext& ctx);
 
 // A battle level: one entity "Manager" carrying Manager and CharacterManager, walkable ground tagged "Battle
 // ground", standing parts of both castles, a walk area; and when it has a match screen (a screen canvas),
-// every panel, label, bar and button the two managers find by name, each with the widget they use, and a
-// "Castle gate" in each castle.
+// every panel, label, bar and button the two managers find by name, shown (as they find them) and each with
+// the widget they use, and a "Castle gate" in each castle.
 void checkBattleLevel(crown::CheckContext& ctx);
 
 namespace crown {

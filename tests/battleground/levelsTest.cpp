@@ -283,6 +283,59 @@ TEST_F(LevelSet, TheLevelsGrowHarderAndSomeHaveARiver) {
     EXPECT_GT(levels.back().enemyCastle, levels.front().enemyCastle);
 }
 
+TEST_F(LevelSet, EveryKindOfMissionComesAndNoLevelIsWithoutOne) {
+    int destroy = 0, kill = 0, hold = 0, both = 0;
+    for (int n = 1; n <= levelCount; ++n) {
+        const LevelFacts f = factsOf(n);
+        SCOPED_TRACE(levelName(n));
+        EXPECT_TRUE(f.destroy || f.kill > 0 || f.seconds > 0) << "\"No mission\" can never be won";
+        destroy += f.destroy;
+        kill += !f.destroy && f.kill > 0 && f.seconds <= 0;
+        hold += !f.destroy && f.kill <= 0 && f.seconds > 0;
+        both += !f.destroy && f.kill > 0 && f.seconds > 0;
+    }
+    EXPECT_GT(destroy, 0) << "destroy the castle";
+    EXPECT_GT(kill, 0) << "kill N";
+    EXPECT_GT(hold, 0) << "hold out N seconds";
+    EXPECT_GT(both, 0) << "kill N and hold out";
+}
+
+// A player who presses start and nothing more: the waves take the castle, before the time is up where the mission
+// is to hold out. One level of each kind of mission here; scripts/battleground-table --passive plays them all.
+class PassivePlayer : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() { registerGameComponents(); }
+
+    Assets assets{CROWN_SOURCE_ASSETS};
+    World world{assets};
+};
+
+TEST_P(PassivePlayer, LosesTheLevel) {
+    std::string error;
+    ASSERT_TRUE(world.loadSceneNow(levelName(GetParam()), error)) << error;
+    constexpr float frame = 1.0f / 60;
+    world.runFrame(frame);
+    Entity* entity = world.find("Manager");
+    ASSERT_NE(entity, nullptr);
+    Manager* manager = entity->get<Manager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(world.time.timeScale, 0) << "the start panel holds the match";
+    manager->startGame();
+    const float limit = 240;
+    while (!Manager::gameOver && !Manager::victory && manager->time < limit) world.runFrame(frame);
+    EXPECT_TRUE(Manager::gameOver) << "the castle still stands after " << manager->time << " s with "
+                                   << castleLives(world, "Player Castle") << " lives";
+    EXPECT_FALSE(Manager::victory) << "won after " << manager->time << " s doing nothing";
+    if (manager->timeSeconds > 0) {
+        EXPECT_LT(manager->time, static_cast<float>(manager->timeSeconds));
+    }
+    EXPECT_LE(manager->playerCastleStrength, 0);
+}
+
+// A kill mission, a hold-out on a river with one bridge, and a castle to take.
+INSTANTIATE_TEST_SUITE_P(Scenes, PassivePlayer, ::testing::Range(1, levelCount + 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return levelName(info.param); });
+
 // The checker's level rules on copies of a real level, each broken in one way.
 class LevelRules : public ::testing::Test {
 protected:
@@ -365,8 +418,14 @@ TEST_F(LevelRules, ABrokenLevelIsReportedWithWhatIsMissing) {
          },
          "\"Start panel\" needs a UiCanvasGroup"},
         {"the bomb range is no light",
-         [](nlohmann::json&, nlohmann::json& s) { (*findNamed(s["entities"][0], "Bomb range")).erase("components"); },
+         [](nlohmann::json&, nlohmann::json& s) {
+             for (auto& child : s["entities"][0]["children"])
+                 if (child.value("template", "") == "battleground/ui/bombRange") child = {{"name", "Bomb range"}};
+         },
          "\"Bomb range\" needs a SpotLight"},
+        {"the victory panel starts hidden",
+         [](nlohmann::json&, nlohmann::json& s) { (*findNamed(s["entities"][0], "Victory panel"))["active"] = false; },
+         "\"Victory panel\" is hidden in the level"},
         {"no minimap camera",
          [](nlohmann::json&, nlohmann::json& s) { (*findNamed(s["entities"][0], "Minimap camera"))["name"] = "Map"; },
          "no entity named \"Minimap camera\""},
