@@ -55,7 +55,10 @@ void walk(const nlohmann::json& node, AssetNames& names, const std::string& file
             lower(node["method"].get<std::string>()) == "playsfx" && node.contains("argument"))
             collect(node["argument"], names.clips, file);
         for (const auto& [key, value] : node.items()) {
-            if (isTextureKey(key)) collect(value, names.textures, file);
+            if (lower(key) == "targettexture")
+                collect(value, names.renderTextures, file);
+            else if (isTextureKey(key))
+                collect(value, names.textures, file);
             if (isClipKey(key)) collect(value, names.clips, file);
             walk(value, names, file);
         }
@@ -82,6 +85,8 @@ AssetNames scanAssetNames(const std::string& assetsFolder) {
         }
         walk(doc, names, relative);
     }
+    // A render texture's name, where a raw image shows it, is drawn by its camera.
+    for (const auto& [name, file] : names.renderTextures) names.textures.erase(name);
     return names;
 }
 

@@ -10,8 +10,9 @@ namespace crown::test {
 using NameUses = std::map<std::string, std::string>;
 
 struct AssetNames {
-    NameUses textures;
+    NameUses textures;  // drawn by the game's art: a camera's own render texture is not among them
     NameUses clips;
+    NameUses renderTextures;  // drawn by a camera ("targetTexture") and shown by name elsewhere
 };
 
 // Reads every .json under the folder; a file that does not parse fails the calling test.
