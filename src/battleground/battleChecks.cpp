@@ -231,8 +231,8 @@ void checkBattleLevel(CheckContext& ctx) {
         if (!found.front()->activeInHierarchy())
             ctx.failAt(found.front(), "battle level", "matchScreen",
                        std::string("\"") + part.name +
-                           "\" is hidden in the level; the managers find it by name when they are created, which sees "
-                           "shown entities only (they hide it themselves)");
+                           "\" is hidden in the level; it is looked up by name when the managers are created, "
+                           "which finds shown entities, and hidden by them when it must wait");
         if (!hasWidget(*found.front(), part.widget))
             ctx.failAt(found.front(), "battle level", "matchScreen",
                        std::string("\"") + part.name + "\" needs " + widgetWord(part.widget));
