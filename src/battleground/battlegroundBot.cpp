@@ -942,13 +942,19 @@ bool BattlegroundBot::Mind::deploy() {
     if (!buttonPoint) return false;
     setSelectionMode(false);
     const CharacterManager* m = characterManager();
-    if (!m || m->chosenUnit() != kind.index) {
-        hand.tap(*buttonPoint);
-        hand.wait(1);
+    if (m && m->mobileDragInput) {
+        // On a phone the unit's button is dragged onto the field with a finger.
+        hand.drag(*buttonPoint, *ground, dragFrames, BotHand::Pointer::touch);
+        ++counts.drags;
+    } else {
+        if (!m || m->chosenUnit() != kind.index) {
+            hand.tap(*buttonPoint);
+            hand.wait(1);
+            ++counts.taps;
+        }
+        hand.tap(*ground);
         ++counts.taps;
     }
-    hand.tap(*ground);
-    ++counts.taps;
     ++counts.deployTaps;
     selectedKind = kind.index;
     pendingDeploys.push_back(kind.index);
