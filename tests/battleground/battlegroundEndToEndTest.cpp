@@ -1,0 +1,144 @@
+// The battle ground played end to end by the real game, headless: from the level selection the bot opens level
+// 1, wins it and comes back through the victory panel's leave button; the preference file then holds
+// "SavedLevel1" = 1, and the level selection, visited again in the same run and in a new process, shows the cover
+// of level 2 hidden and the covers of levels 3 to 17 shown.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../platform/prefs/prefsTestSupport.h"
+#include "crownBuildPaths.h"
+#include "crownTestPaths.h"
+#include "platform/prefs/sqlitePreferenceStore.h"
+
+extern char** environ;
+
+namespace crown {
+namespace {
+
+// Long enough for the bot to win level 1 with seed 1 and come back; the run then idles on the level selection.
+constexpr const char* runSeconds = "300";
+
+// Runs the game headless with `args` after the usual ones and `env` added to this process's environment;
+// returns its report.
+nlohmann::json runGame(const test::TempFolder& folder, const std::string& label, std::vector<std::string> args,
+                       const std::vector<std::string>& env = {}) {
+    std::vector<std::string> all = {CROWN_GAME_EXE, "--headless",
+                                    "--assets",     CROWN_SOURCE_ASSETS,
+                                    "--seed",       "1",
+                                    "--prefs",      folder.file("prefs.sqlite"),
+                                    "--report",     folder.file(label + ".json")};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(env);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string outPath = folder.file(label + ".out"), errPath = folder.file(label + ".err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+        return {};
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": " << test::readBytes(errPath);
+    try {
+        return nlohmann::json::parse(test::readBytes(folder.file(label + ".json")));
+    } catch (const nlohmann::json::exception& e) {
+        ADD_FAILURE() << label << ": " << e.what() << "\n" << test::readBytes(errPath);
+        return {};
+    }
+}
+
+// The covers' active flags as the level selection reports them, by the number of the level they cover.
+std::map<int, bool> coversOf(const nlohmann::json& report) {
+    std::map<int, bool> covers;
+    const nlohmann::json section = report.value("levelselect", nlohmann::json::object());
+    const nlohmann::json shown = section.value("covers", nlohmann::json::object());
+    for (const auto& [level, active] : shown.items()) covers[std::stoi(level)] = active.get<bool>();
+    return covers;
+}
+
+void expectOnlyLevelTwoOpen(const nlohmann::json& report, const std::string& label) {
+    std::map<int, bool> covers = coversOf(report);
+    ASSERT_EQ(covers.size(), 16u) << label << ": " << report.value("levelselect", nlohmann::json()).dump();
+    for (int n = 2; n <= 17; ++n) {
+        ASSERT_TRUE(covers.count(n)) << label << ": no cover of level " << n;
+        EXPECT_EQ(covers[n], n != 2) << label << ": the cover of level " << n;
+    }
+}
+
+TEST(BattlegroundEndToEnd, TheBotWinsLevelOneFromTheLevelSelectionAndLevelTwoOpens) {
+    test::TempFolder folder;
+    const nlohmann::json run = runGame(folder, "play", {"--scene", "levelselect", "--bot", "--seconds", runSeconds},
+                                       {"CROWNMARCH_BOT_LEVELS=1"});
+    ASSERT_TRUE(run.is_object());
+
+    std::vector<std::string> scenes;
+    for (const auto& change : run["sceneChanges"]) scenes.push_back(change["name"].get<std::string>());
+    EXPECT_EQ(scenes, (std::vector<std::string>{"levelselect", "scene1", "levelselect"}));
+
+    const nlohmann::json bot = run.value("battlegroundBot", nlohmann::json::object());
+    ASSERT_EQ(bot.value("games", nlohmann::json::array()).size(), 1u) << bot.dump(2);
+    const nlohmann::json& game = bot["games"][0];
+    EXPECT_EQ(game.value("scene", ""), "scene1");
+    EXPECT_EQ(game.value("result", ""), "victory") << game.dump(2);
+    EXPECT_GT(game.value("unitsDeployed", 0), 0);
+    EXPECT_GE(bot.value("levelSelectTaps", 0), 1);
+    expectOnlyLevelTwoOpen(run, "the visit after the win");
+
+    {
+        auto store = SqlitePreferenceStore::open(folder.file("prefs.sqlite"));
+        ASSERT_NE(dynamic_cast<SqlitePreferenceStore*>(store.get()), nullptr);
+        EXPECT_EQ(store->getInt("SavedLevel1"), 1);
+        EXPECT_NE(store->getInt("SavedLevel2"), 1);
+    }
+
+    // A new process sees the same from the file.
+    const nlohmann::json again = runGame(folder, "again", {"--scene", "levelselect", "--seconds", "1"});
+    ASSERT_TRUE(again.is_object());
+    expectOnlyLevelTwoOpen(again, "a new run");
+}
+
+// The short form of scripts/battleground-table: level 1 played by the game built with these tests, won.
+TEST(BattlegroundTable, ShortFormWinsTheFirstLevel) {
+    namespace fs = std::filesystem;
+    const fs::path repository = fs::path(CROWN_SOURCE_ASSETS).parent_path();
+    const fs::path build = fs::path(CROWN_GAME_EXE).parent_path();
+    const std::string command = "'" + (repository / "scripts" / "battleground-table").string() + "' --build '" +
+                                build.string() + "' --jobs 1 scene1 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) output += buffer.data();
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex(R"(\nscene1 +Destroy castle of the opponent +WIN +[0-9.]+ )")))
+        << output;
+    EXPECT_NE(output.find("all 1 levels won"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace crown
