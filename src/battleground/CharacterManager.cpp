@@ -48,6 +48,15 @@ Entity* findTaggedEvenHidden(crown::World& world, std::string_view tag) {
     return nullptr;
 }
 
+// The entity of that name, preferring a shown one: the match screen keeps its game panel hidden until the
+// match starts, and the manager is made before then.
+Entity* findEvenHidden(crown::World& world, std::string_view name) {
+    if (Entity* shown = world.find(name)) return shown;
+    for (auto& e : world.allEntities())
+        if (!e->isDestroyed() && e->name() == name) return e.get();
+    return nullptr;
+}
+
 // Damage and lives as the button shows them: whole numbers without a fraction, others as short as they read.
 std::string plainNumber(float value) {
     if (std::isfinite(value) && value == std::round(value) && std::fabs(value) < 1e9f)
@@ -114,15 +123,15 @@ void CharacterManager::declare(crown::ClassBuilder<CharacterManager>& b) {
 void CharacterManager::awake() {
     crown::World& w = world();
     characterParent = w.createEntity("Characters");
-    selectButton = w.find("Character selection button");
-    characterList = w.find("Character buttons");
-    goldText = w.find("gold text");
-    addedGoldText = w.find("added gold text");
-    goldWarning = w.find("gold warning");
-    bombLoadingBar = w.find("Loading bar");
-    bombButton = w.find("Bomb button");
-    bombRange = w.find("Bomb range");
-    target = w.find("target");
+    selectButton = findEvenHidden(w, "Character selection button");
+    characterList = findEvenHidden(w, "Character buttons");
+    goldText = findEvenHidden(w, "gold text");
+    addedGoldText = findEvenHidden(w, "added gold text");
+    goldWarning = findEvenHidden(w, "gold warning");
+    bombLoadingBar = findEvenHidden(w, "Loading bar");
+    bombButton = findEvenHidden(w, "Bomb button");
+    bombRange = findEvenHidden(w, "Bomb range");
+    target = findEvenHidden(w, "target");
 
     if (!w.find("Mobile")) {
         mobileDragInput = false;
@@ -161,7 +170,7 @@ void CharacterManager::addCharacterButtons() {
         if (!b) continue;
         if (Entity* list = characterList.get()) b->setParent(list, false);
         b->setName(std::to_string(i));
-        // A row from the list's left edge, in the order of the troops.
+        // A row from the list's left edge, in the order of the troops; the template says how tall.
         if (auto* rect = b->get<crown::UiRect>())
             rect->anchoredPosition.x = static_cast<float>(made) * (rect->sizeDelta.x + buttonGap);
         ++made;

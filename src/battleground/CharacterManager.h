@@ -54,8 +54,9 @@ public:
 
     // Set in the scene.
     std::vector<Troop> troops;
-    crown::TemplateRef button;
-    crown::TemplateRef newUnitEffect;
+    // The game's own looks unless a level sets others.
+    crown::TemplateRef button{"battleground/ui/unitButton"};
+    crown::TemplateRef newUnitEffect{"battleground/ui/newUnitEffect"};
     std::string cursorTexture = "cursor_deploy";
     std::string cursorTexture1 = "cursor_select";
     crown::GuiStyle rectangleStyle{{0.35f, 0.85f, 1, 1}, 2, {0.35f, 0.85f, 1, 0.12f}};
@@ -63,7 +64,7 @@ public:
     crown::Color buttonHighlight{1, 0.84f, 0.2f, 1};
     float bombLoadingSpeed = 0.05f;  // charge per second; ready at 1
     float BombRange = 30;            // the bomb's diameter in world units, and the spot angle of its marker
-    crown::TemplateRef bombExplosion;
+    crown::TemplateRef bombExplosion{"battleground/ui/bombExplosion"};
     std::string deselectKey = "X";  // a key name ("X", "Escape", ...)
     bool mobileDragInput = false;
     bool originalPreviewSize = false;

@@ -451,7 +451,13 @@ TEST(CharacterManagerIncome, TheGoldWarningIsNotRestartedWhileShown) {
     EXPECT_TRUE(f.shown(f.goldWarning));
     f.b.runSeconds(0.6f);
     EXPECT_FALSE(f.shown(f.goldWarning)) << "hidden 2 s after the first tap, not the second";
-    f.b.runSeconds(2);
+    // A tap once it is gone shows it for its own full 2 s: no wait left from the ignored tap cuts it short.
+    f.b.runSeconds(0.3f);
+    f.tap(field);
+    EXPECT_TRUE(f.shown(f.goldWarning));
+    f.b.runSeconds(1.8f);
+    EXPECT_TRUE(f.shown(f.goldWarning));
+    f.b.runSeconds(0.3f);
     EXPECT_FALSE(f.shown(f.goldWarning));
 }
 
@@ -734,6 +740,57 @@ TEST(CharacterManagerButtons, ButtonsAreGreyedWhileTheirPriceExceedsThePurse) {
                       c.grey[i] ? Color(0.7f, 0.7f, 0.7f, 1) : Color::white())
                 << i;
     }
+}
+
+}  // namespace
+}  // namespace crown
+
+namespace crown {
+namespace {
+
+// The first level as the game ships it: its match screen carries every widget the manager looks for, its unit
+// buttons fit their strip, and a tap on the field deploys the first unit.
+TEST(CharacterManagerInALevel, TheFirstLevelBuildsItsButtonsAndDeploysOnATap) {
+    BattleWorld b;
+    PointerScript input;
+    b.world.setInputSource(&input);
+    CharacterManager::selectionMode = false;
+    std::string error;
+    ASSERT_TRUE(b.world.loadSceneNow("scene1", error)) << error;
+    b.runFrames(1);
+    Entity* managerEntity = b.world.find("Manager");
+    ASSERT_NE(managerEntity, nullptr);
+    CharacterManager* m = managerEntity->get<CharacterManager>();
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->troops.empty());
+    EXPECT_EQ(CharacterManager::gold, CharacterManager::startGold);
+    // Hidden until the match starts; the manager finds it all the same.
+    Entity* list = nullptr;
+    for (auto& e : b.world.allEntities())
+        if (e->name() == "Character buttons") list = e.get();
+    ASSERT_NE(list, nullptr);
+    // The match as the match manager starts it: the start panel gone, the game panel shown, time running.
+    if (Entity* panel = b.world.find("Start panel")) panel->setActive(false);
+    for (Entity* up = list; up; up = up->parent()) up->setActive(true);
+    b.world.time.timeScale = 1;
+    m->addCharacterButtons();
+    ASSERT_EQ(list->childCount(), static_cast<int>(m->troops.size()));
+    b.runFrames(1);
+    const ScreenRect strip = b.world.ui().screenRectOf(*list);
+    for (Entity* button : list->children()) {
+        const ScreenRect r = b.world.ui().screenRectOf(*button);
+        EXPECT_GE(r.x, strip.x - 1) << button->name();
+        EXPECT_LE(r.xMax(), strip.xMax() + 1) << button->name();
+        EXPECT_GE(r.y, strip.y - 1) << button->name();
+        EXPECT_LE(r.yMax(), strip.yMax() + 1) << button->name();
+    }
+    const int before = static_cast<int>(b.world.findAllWithTag("Knight").size());
+    const Vec2 centre{b.world.screen.width * 0.5f, b.world.screen.height * 0.5f};
+    input.press(centre);
+    input.release(centre);
+    while (!input.done()) b.runFrames(1);
+    EXPECT_EQ(static_cast<int>(b.world.findAllWithTag("Knight").size()), before + 1);
+    EXPECT_EQ(CharacterManager::gold, CharacterManager::startGold - m->troops[0].troopCosts);
 }
 
 }  // namespace
