@@ -145,6 +145,9 @@ void CharacterManager::start() {
     show(target.get(), false);
     world().setCursor(cursorTexture, {0, 0});
     gold = startGold;
+    // The mode is shared by the whole game; a level left in selection mode must not start the next one with
+    // taps that deploy nothing under a deploy cursor and a white selection button.
+    selectionMode = false;
     show(addedGoldText.get(), false);
     show(goldWarning.get(), false);
     // Game time: nothing is paid while the match waits at time scale 0.

@@ -91,6 +91,7 @@ struct FieldOptions {
     bool mobileDragInput = false;
     bool shop = false;  // an entity named "Unit shop"
     std::vector<int> prices{100, 150, 250};
+    bool selectionModeLeftOn = false;  // the level before was left in selection mode
 };
 
 // A battle field seen from above and behind the player's side, with the match screen's named widgets and the
@@ -102,7 +103,7 @@ public:
         w.setInputSource(&input);
         Mobile::deployMode = true;
         Mobile::camEnabled = true;
-        CharacterManager::selectionMode = false;
+        CharacterManager::selectionMode = options.selectionModeLeftOn;
         b.ground(200, {}, true);
         b.camera({0, 40, -30}, {0, 0, 0});
         buildScreen();
@@ -344,6 +345,13 @@ TEST(CharacterManagerDeploy, TheChosenUnitIsDeployedAtItsPrice) {
     ASSERT_EQ(f.soldierCount(), 1);
     EXPECT_EQ(CharacterManager::gold, 250);
     EXPECT_EQ(f.b.world.findWithTag("Knight")->name(), "Heavy");
+}
+
+TEST(CharacterManagerDeploy, ALevelLeftInSelectionModeStartsTheNextInDeployMode) {
+    DeployField f({.selectionModeLeftOn = true});
+    EXPECT_FALSE(CharacterManager::selectionMode);
+    f.tap(f.screenOf({0, 0, 5}));
+    EXPECT_EQ(f.soldierCount(), 1);
 }
 
 // ---- Deploying by drag and drop ---------------------------------------------------------------------------
