@@ -41,22 +41,6 @@ void show(Entity* e, bool shown) {
     if (e) e->setActive(shown);
 }
 
-// The first entity with the tag, shown or hidden: a hidden one is what a level shows later.
-Entity* findTaggedEvenHidden(crown::World& world, std::string_view tag) {
-    for (auto& e : world.allEntities())
-        if (!e->isDestroyed() && e->compareTag(tag)) return e.get();
-    return nullptr;
-}
-
-// The entity of that name, preferring a shown one: the match screen keeps its game panel hidden until the
-// match starts, and the manager is made before then.
-Entity* findEvenHidden(crown::World& world, std::string_view name) {
-    if (Entity* shown = world.find(name)) return shown;
-    for (auto& e : world.allEntities())
-        if (!e->isDestroyed() && e->name() == name) return e.get();
-    return nullptr;
-}
-
 // Damage and lives as the button shows them: whole numbers without a fraction, others as short as they read.
 std::string plainNumber(float value) {
     if (std::isfinite(value) && value == std::round(value) && std::fabs(value) < 1e9f)
@@ -123,21 +107,21 @@ void CharacterManager::declare(crown::ClassBuilder<CharacterManager>& b) {
 void CharacterManager::awake() {
     crown::World& w = world();
     characterParent = w.createEntity("Characters");
-    selectButton = findEvenHidden(w, "Character selection button");
-    characterList = findEvenHidden(w, "Character buttons");
-    goldText = findEvenHidden(w, "gold text");
-    addedGoldText = findEvenHidden(w, "added gold text");
-    goldWarning = findEvenHidden(w, "gold warning");
-    bombLoadingBar = findEvenHidden(w, "Loading bar");
-    bombButton = findEvenHidden(w, "Bomb button");
-    bombRange = findEvenHidden(w, "Bomb range");
-    target = findEvenHidden(w, "target");
+    selectButton = w.findEvenHidden("Character selection button");
+    characterList = w.findEvenHidden("Character buttons");
+    goldText = w.findEvenHidden("gold text");
+    addedGoldText = w.findEvenHidden("added gold text");
+    goldWarning = w.findEvenHidden("gold warning");
+    bombLoadingBar = w.findEvenHidden("Loading bar");
+    bombButton = w.findEvenHidden("Bomb button");
+    bombRange = w.findEvenHidden("Bomb range");
+    target = w.findEvenHidden("target");
 
     if (!w.find("Mobile")) {
         mobileDragInput = false;
     } else if (mobileDragInput) {
         highlightSelectedButton = false;
-        show(findTaggedEvenHidden(w, "Mobile units button"), true);
+        show(w.findWithTagEvenHidden("Mobile units button"), true);
     }
 }
 

@@ -38,15 +38,6 @@ void setLabel(const crown::Ref<crown::Entity>& e, std::string_view text) {
     if (crown::UiText* label = labelOf(e); label && label->text != text) label->text.assign(text);
 }
 
-// A panel of the match screen by name: an active one first, else a hidden one, as a level may keep its result
-// panels and the game panel hidden until the manager shows them.
-crown::Entity* findPanel(const crown::World& world, std::string_view name) {
-    if (crown::Entity* shownPanel = world.find(name)) return shownPanel;
-    for (const auto& e : world.allEntities())
-        if (!e->isDestroyed() && e->name() == name) return e.get();
-    return nullptr;
-}
-
 // A bar's fill: the image below it that fills, else its own image.
 crown::UiImage* fillOf(const crown::Entity& bar) {
     if (crown::UiImage* own = bar.get<crown::UiImage>(); own && own->fillMethod != crown::UiFillMethod::none)
@@ -122,21 +113,21 @@ void Manager::declare(crown::ClassBuilder<Manager>& b) {
 
 void Manager::awake() {
     crown::World& w = world();
-    characterButtons = findPanel(w, "Character panel");
-    showHideUnitsButton = findPanel(w, "Show/hide units");
-    showHideMinimapButton = findPanel(w, "Show/hide minimap");
-    unitsLabel = findPanel(w, "Amount of units label");
-    playerCastleStrengthText = findPanel(w, "Player castle strength text");
-    enemyCastleStrengthText = findPanel(w, "Enemy castle strength text");
-    playerCastleStrengthBar = findPanel(w, "Player castle strength bar");
-    enemyCastleStrengthBar = findPanel(w, "Enemy castle strength bar");
-    crown::Entity* minimapCameraEntity = findPanel(w, "Minimap camera");
+    characterButtons = w.findEvenHidden("Character panel");
+    showHideUnitsButton = w.findEvenHidden("Show/hide units");
+    showHideMinimapButton = w.findEvenHidden("Show/hide minimap");
+    unitsLabel = w.findEvenHidden("Amount of units label");
+    playerCastleStrengthText = w.findEvenHidden("Player castle strength text");
+    enemyCastleStrengthText = w.findEvenHidden("Enemy castle strength text");
+    playerCastleStrengthBar = w.findEvenHidden("Player castle strength bar");
+    enemyCastleStrengthBar = w.findEvenHidden("Enemy castle strength bar");
+    crown::Entity* minimapCameraEntity = w.findEvenHidden("Minimap camera");
     miniMapCamera = minimapCameraEntity ? minimapCameraEntity->get<crown::Camera>() : nullptr;
-    GameOverMenu = findPanel(w, "Game over panel");
-    VictoryMenu = findPanel(w, "Victory panel");
-    GamePanel = findPanel(w, "Game panel");
-    missionPanel = findPanel(w, "Mission");
-    StartMenu = findPanel(w, "Start panel");
+    GameOverMenu = w.findEvenHidden("Game over panel");
+    VictoryMenu = w.findEvenHidden("Victory panel");
+    GamePanel = w.findEvenHidden("Game panel");
+    missionPanel = w.findEvenHidden("Mission");
+    StartMenu = w.findEvenHidden("Start panel");
 }
 
 void Manager::start() {

@@ -46,5 +46,26 @@ TEST(FindByName, NamesComeAndGoWithTheirEntities) {
     EXPECT_EQ(world.find("Manager"), nullptr) << "a parent's end takes its children";
 }
 
+TEST(FindByName, EvenHiddenPrefersAShownEntityAndSkipsDestroyedOnes) {
+    Assets assets{fixtureRoot()};
+    World world{assets};
+    Entity* panel = world.createEntity("Panel");
+    panel->setTag("Screen");
+    Entity* parent = world.createEntity("Parent");
+    Entity* shown = world.createEntity("Panel");
+    shown->setTag("Screen");
+    panel->setParent(parent, false);
+    parent->setActive(false);
+    EXPECT_EQ(world.findEvenHidden("Panel"), shown);
+    EXPECT_EQ(world.findWithTagEvenHidden("Screen"), panel) << "by tag the first made, shown or not";
+    world.destroy(shown);
+    EXPECT_EQ(world.find("Panel"), nullptr);
+    EXPECT_EQ(world.findEvenHidden("Panel"), panel) << "hidden under a hidden parent";
+    world.destroy(parent);
+    EXPECT_EQ(world.findEvenHidden("Panel"), nullptr);
+    EXPECT_EQ(world.findWithTagEvenHidden("Screen"), nullptr);
+    EXPECT_EQ(world.findEvenHidden("Nobody"), nullptr);
+}
+
 }  // namespace
 }  // namespace crown

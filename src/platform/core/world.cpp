@@ -265,6 +265,20 @@ Entity* World::find(std::string_view name) const {
     return nullptr;
 }
 
+Entity* World::findEvenHidden(std::string_view name) const {
+    if (Entity* shown = find(name)) return shown;
+    if (auto it = nameCounts.find(name); it == nameCounts.end() || it->second == 0) return nullptr;
+    for (auto& e : entities)
+        if (!e->destroyedFlag && e->nameText == name) return e.get();
+    return nullptr;
+}
+
+Entity* World::findWithTagEvenHidden(std::string_view tag) const {
+    for (auto& e : entities)
+        if (!e->destroyedFlag && e->compareTag(tag)) return e.get();
+    return nullptr;
+}
+
 Entity* World::findWithTag(std::string_view tag) const {
     auto it = tags.find(tag);
     if (it == tags.end()) return nullptr;

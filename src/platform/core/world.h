@@ -118,6 +118,10 @@ public:
     std::vector<Entity*> findAllWithTag(std::string_view tag) const;
     void findAllWithTag(std::string_view tag, std::vector<Entity*>& out) const;
     Entity* findByFileId(std::string_view id) const;
+    // Hidden entities too, for what a scene keeps hidden until it shows it: by name, a shown one before a
+    // hidden one; by tag, the first in creation order.
+    Entity* findEvenHidden(std::string_view name) const;
+    Entity* findWithTagEvenHidden(std::string_view tag) const;
     // The active entity with the tag nearest to `point` (squared distance in space), other than `except`; of
     // equal distances the one that got the tag first. The first search of a tag files its members on a grid
     // that then follows them as they move, so a search looks at a few cells rather than at every member.
