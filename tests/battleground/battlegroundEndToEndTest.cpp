@@ -2,9 +2,7 @@
 // 1, wins it and comes back through the victory panel's leave button; the preference file then holds
 // "SavedLevel1" = 1, and the level selection, visited again in the same run and in a new process, shows the cover
 // of level 2 hidden and the covers of levels 3 to 17 shown.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -22,8 +20,6 @@
 #include "crownTestPaths.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 
-extern char** environ;
-
 namespace crown {
 namespace {
 
@@ -40,28 +36,13 @@ nlohmann::json runGame(const test::TempFolder& folder, const std::string& label,
                                     "--prefs",      folder.file("prefs.sqlite"),
                                     "--report",     folder.file(label + ".json")};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(env);
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string outPath = folder.file(label + ".out"), errPath = folder.file(label + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+    const std::string errPath = folder.file(label + ".err");
+    std::string error;
+    const int status = test::runToFiles(all, folder.file(label + ".out"), errPath, env, error);
+    if (status < 0) {
+        ADD_FAILURE() << error;
         return {};
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": " << test::readBytes(errPath);
     try {
         return nlohmann::json::parse(test::readBytes(folder.file(label + ".json")));

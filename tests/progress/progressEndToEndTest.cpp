@@ -1,9 +1,7 @@
 // Progress kept between runs of the real game: the campaign bot wins a level headless, the results panel saves
 // on its own, and later processes find the career in the preference file; a slower win keeps the record and
 // earns no record bonus; a defeat still adds the match counters.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -17,8 +15,6 @@
 #include "crownTestPaths.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
 #include "progress/rankManager.h"
-
-extern char** environ;
 
 namespace crown {
 namespace {
@@ -72,23 +68,13 @@ nlohmann::json playLevel(const test::TempFolder& folder, const std::string& labe
                                      "--prefs",      folder.file("prefs.sqlite"),
                                      "--report",     folder.file(label + ".json")};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = folder.file(label + ".out"), errPath = folder.file(label + ".err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+    const std::string errPath = folder.file(label + ".err");
+    std::string error;
+    const int status = test::runToFiles(args, folder.file(label + ".out"), errPath, {}, error);
+    if (status < 0) {
+        ADD_FAILURE() << error;
         return {};
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": " << test::readBytes(errPath);
     try {
         auto report = nlohmann::json::parse(test::readBytes(folder.file(label + ".json")));

@@ -1,13 +1,20 @@
 #include "prefsTestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+extern char** environ;
 
 namespace crown::test {
 
@@ -42,6 +49,33 @@ ScopedEnvironment::~ScopedEnvironment() {
         setenv(name, saved->c_str(), 1);
     else
         unsetenv(name);
+}
+
+int runToFiles(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+               const std::vector<std::string>& extraEnvironment, std::string& error) {
+    std::vector<std::string> argText(args);
+    std::vector<char*> argv;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        error = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 std::string readBytes(const std::string& path) {

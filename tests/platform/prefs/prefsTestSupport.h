@@ -38,6 +38,11 @@ private:
 };
 
 std::string readBytes(const std::string& path);
+
+// Runs a program to its end with its output and errors in two files and `extraEnvironment` ("NAME=value") added
+// to this process's environment. Returns its wait status, or -1 with `error` set when it could not start.
+int runToFiles(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+               const std::vector<std::string>& extraEnvironment, std::string& error);
 void writeBytes(const std::string& path, const std::string& bytes);
 
 // Runs SQL on a file with a connection of its own; fails the test on an SQLite error.
