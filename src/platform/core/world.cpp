@@ -764,6 +764,7 @@ bool World::instantiateSceneFile(const std::string& path, const std::string& nam
     // A pause belongs to the scene that paused, and that scene is gone: the new one starts with its clock
     // running. Components that start paused set the scale when they are created, which comes after this.
     time.timeScale = 1;
+    graphicsSettings.clearSceneSettings();
     changes.push_back({name, index, time.time});
     issues.clear();
     instantiateParsedScene(*this, *parsed, issues);

@@ -14,6 +14,7 @@
 #include "platform/input/input.h"
 #include "platform/nav/navigation.h"
 #include "platform/random/random.h"
+#include "platform/render/graphicsSettings.h"
 
 namespace crown {
 
@@ -84,6 +85,9 @@ public:
     // The advert services; the world keeps logging fakes unless the window sets its house adverts.
     AdServices& ads() const { return *adServices; }
     void setAdServices(AdServices* services) { adServices = services ? services : fakeAds.get(); }
+    // The picture's quality settings, read by the window's renderer at each frame.
+    GraphicsSettings& graphics() { return graphicsSettings; }
+    const GraphicsSettings& graphics() const { return graphicsSettings; }
     // The interface widgets: pointer events, focus and the draw list of the frame.
     UiSystem& ui() { return *uiSystem; }
     // Web pages, sharing, quitting, screen sleep: the run's default (the desktop's) unless one is set here.
@@ -271,6 +275,7 @@ private:
     AdServices* adServices = nullptr;
     OsServices* osServices = nullptr;
     MouseCursor mouseCursor;
+    GraphicsSettings graphicsSettings;
     uint64_t cursorChangeCount = 0;
     // Held by pointer so that world.h does not pull the whole interface system into every file.
     std::unique_ptr<UiSystem> uiSystem;
