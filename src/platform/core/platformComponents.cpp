@@ -19,6 +19,7 @@ void registerPlatformComponents() {
     classOf<SkinnedMeshRenderer>();
     classOf<TextMesh>();
     classOf<SpotLight>();
+    classOf<DirectionalLight>();
     classOf<ParticleEffect>();
     classOf<AudioSource>();
     classOf<Animator>();

@@ -56,6 +56,16 @@ void SpotLight::declare(ClassBuilder<SpotLight>& b) {
         .field("spotAngle", &SpotLight::spotAngle);
 }
 
+void DirectionalLight::declare(ClassBuilder<DirectionalLight>& b) {
+    b.field("color", &DirectionalLight::color)
+        .field("intensity", &DirectionalLight::intensity)
+        .field("shadows", &DirectionalLight::shadows);
+}
+
+Vec3 DirectionalLight::direction() const {
+    return (entity().rotation() * Vec3::forward()).normalized();
+}
+
 void ParticleEffect::declare(ClassBuilder<ParticleEffect>& b) {
     b.field("effect", &ParticleEffect::effect)
         .field("color", &ParticleEffect::color)

@@ -61,6 +61,20 @@ public:
     float spotAngle = 30;
 };
 
+// The scene's sun: light from far away travelling along the entity's forward (+z), the same on everything.
+// The renderer lights the scene by the first active one it meets and, when `shadows` is on and the quality
+// settings allow, casts shadows from it. A scene without one keeps the renderer's own soft light from above.
+class DirectionalLight : public Component {
+    CROWN_COMPONENT(DirectionalLight)
+public:
+    Color color = Color::white();
+    float intensity = 1;
+    bool shadows = true;
+
+    // The unit direction the light travels in, in world space.
+    Vec3 direction() const;
+};
+
 class ParticleEffect : public Component {
     CROWN_COMPONENT(ParticleEffect)
 public:
