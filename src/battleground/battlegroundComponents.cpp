@@ -1,6 +1,7 @@
 #include "battleground/battlegroundComponents.h"
 
 #include "battleground/Arrow.h"
+#include "battleground/CamController.h"
 #include "battleground/Castle.h"
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
@@ -22,6 +23,7 @@ void registerBattlegroundComponents() {
     classOf<CharacterManager>();
     classOf<Castle>();
     classOf<Mobile>();
+    classOf<CamController>();
 }
 
 }  // namespace crown
