@@ -6,7 +6,7 @@ CROWN_PACKAGES=(
     # Compilers and build tools.
     build-essential g++ cmake ninja-build pkg-config
     # Libraries the engine links.
-    libsqlite3-dev nlohmann-json3-dev libfmt-dev librecast-dev libbullet-dev
+    libsqlite3-dev nlohmann-json3-dev libfmt-dev librecast-dev libbullet-dev libenet-dev
     # Window, drawing, text and sound: SDL2 with its font library, the GLES 3 header the renderer declares
     # OpenGL with, Mesa's EGL and software renderer for offscreen screenshots, the PNG writer and its deflate,
     # the font.
