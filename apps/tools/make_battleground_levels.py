@@ -15,6 +15,8 @@ import sys
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
+import bg_shop
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 SCREEN_TEMPLATE = "battleground/level/matchScreen"
@@ -42,7 +44,6 @@ TROOPS = {
     "wizard": 250,
     "heavy": 300,
 }
-BUTTON_IMAGE = "button"
 
 
 @dataclass
@@ -379,13 +380,14 @@ def manager_entity(level):
     destroy, kill, seconds = level.mission
     manager = {"destroyCastle": destroy, "killEnemies": kill, "timeSeconds": seconds}
     troops = [{"deployableTroops": f"battleground/{kind}_player", "troopCosts": TROOPS[kind],
-               "buttonImage": BUTTON_IMAGE} for kind in level.troops]
+               "buttonImage": bg_shop.button_image(kind)} for kind in bg_shop.troops_of(level)]
     characters = {"troops": troops, "bombLoadingSpeed": level.bomb_loading, "BombRange": level.bomb_range}
     keys = {"id": "manager", "template": SCREEN_TEMPLATE,
             "components": [{"type": "Manager", "fields": manager}, {"type": "CharacterManager", "fields": characters}]}
     words = {"startPanelTitle": f"Level {level.number}", "briefing": mission_text(level), "hint": mission_hint(level)}
     keys["overrides"] = {ident: {"components": [{"type": "UiText", "fields": {"text": value}}]}
                          for ident, value in words.items()}
+    keys["overrides"].update(bg_shop.manager_overrides(level))
     return entity(**keys)
 
 
@@ -416,7 +418,7 @@ def scene_text(level):
     entities = (camera_entities() + [ground_entity(level)] + bridge_entities(level) + [walk_area_entity()] +
                 castle_entities(level, "Player Castle", level.player_castle) +
                 castle_entities(level, "Enemy Castle", level.enemy_castle) + spawn_entities(level) +
-                [spawner_entity(level)] + tree_entities(level) + [manager_entity(level)])
+                [spawner_entity(level)] + tree_entities(level) + [manager_entity(level)] + bg_shop.shop_entities(level))
     text = '{"entities": [\n' + ",\n".join(entities) + "\n]}\n"
     json.loads(text)  # never write a file the game cannot read
     return text
@@ -622,6 +624,7 @@ def start_panel():
     board = panel["children"][0]
     board["children"].append(button("Mission button", "?", at((1, 1), (-18, -18), (52, 52)),
                                     tap_sfx() + [call("openMissionPanel")], size=28))
+    board["children"].append(bg_shop.units_button())
     return panel
 
 
@@ -642,7 +645,8 @@ def match_screen_template():
                                       "referenceResolution": [1280, 720], "matchWidthOrHeight": 1}}],
         [game_panel(), start_panel(),
          result_panel("Victory panel", "victoryPanel", "Victory!", [0.2, 0.45, 0.12, 1], "The field is yours.", "badge_gold"),
-         result_panel("Game over panel", "gameOverPanel", "Defeat", [0.6, 0.1, 0.06, 1], "Your castle has fallen.", None)])
+         result_panel("Game over panel", "gameOverPanel", "Defeat", [0.6, 0.1, 0.06, 1], "Your castle has fallen.", None),
+         bg_shop.gem_label()])
     world = [
         # The move marker and the bomb's range light, found by name.
         {"template": "battleground/ui/moveMarker"},
@@ -684,7 +688,9 @@ def build_list_text(path, names):
 def outputs():
     for i, level in enumerate(LEVELS):
         check_level(level, i)
+        bg_shop.check(level)
     files = {os.path.join(ASSETS, "templates", *SCREEN_TEMPLATE.split("/")) + ".json": match_screen_template()}
+    files.update(bg_shop.outputs(ASSETS))
     for level in LEVELS:
         files[os.path.join(ASSETS, "scenes", level.name + ".json")] = scene_text(level)
     build = os.path.join(ASSETS, "scenes", "build.json")

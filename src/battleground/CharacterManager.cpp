@@ -1,11 +1,11 @@
 #include "battleground/CharacterManager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "battleground/Character.h"
 #include "battleground/Mobile.h"
+#include "battleground/numberText.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
@@ -39,15 +39,6 @@ constexpr crown::Color selectionOnColor{1, 0, 0, 1};
 
 void show(Entity* e, bool shown) {
     if (e) e->setActive(shown);
-}
-
-// Damage and lives as the button shows them: whole numbers without a fraction, others as short as they read.
-std::string plainNumber(float value) {
-    if (std::isfinite(value) && value == std::round(value) && std::fabs(value) < 1e9f)
-        return std::to_string(static_cast<long long>(value));
-    char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return ec == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
 void deselect(const std::vector<Entity*>& soldiers) {
@@ -172,9 +163,12 @@ void CharacterManager::addCharacterButtons() {
         if (Entity* soldier = scratch.spawn(troop.deployableTroops, {}, crown::Quat::identity()))
             if (const Character* c = soldier->get<Character>()) damage = c->damage, lives = c->lives;
         if (crown::UiText* text = textBelow(b))
-            text->text = "Price: " + std::to_string(troop.troopCosts) + "\n Damage: " + plainNumber(damage) +
-                         "\n Lives: " + plainNumber(lives);
-        if (auto* click = b->get<crown::UiButton>()) {
+            text->text = "Price: " + std::to_string(troop.troopCosts) +
+                         "\n Damage: " + battleground::plainNumber(damage) +
+                         "\n Lives: " + battleground::plainNumber(lives);
+        // The button's buttonStats chooses the unit as soon as it is pressed, so that a drag can begin; a
+        // button without one chooses it on a click.
+        if (auto* click = b->get<crown::UiButton>(); click && !b->getByClassName("buttonStats")) {
             crown::MethodBinding choose;
             choose.target = &entity();
             choose.component = std::string(className);

@@ -398,7 +398,8 @@ bool shown(World& world, std::string_view name) {
 }
 
 std::string textBelow(const Entity& e) {
-    if (const UiText* t = e.getInChildren<UiText>()) return t->text;
+    // A deploy button keeps its statistics hidden until the pointer rests on it; the bot reads them all the same.
+    if (const UiText* t = e.getInChildren<UiText>(true)) return t->text;
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "ads/adComponents.h"
 #include "battleground/battlegroundBot.h"
 #include "battleground/battlegroundComponents.h"
+#include "battleground/shopComponents.h"
 #include "battleground/wavesComponents.h"
 #include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
@@ -28,6 +29,7 @@ void registerGameComponents() {
     registerGameArt();
     registerGameSounds();
     registerWavesComponents();
+    registerShopComponents();
 }
 
 }  // namespace crown

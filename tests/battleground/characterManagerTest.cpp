@@ -50,6 +50,8 @@ public:
     void hold(Vec2 at, bool touch = false) { steps.push_back({Kind::hold, at, touch, Key::None}); }
     void release(Vec2 at, bool touch = false) { steps.push_back({Kind::release, at, touch, Key::None}); }
     void key(Key k) { steps.push_back({Kind::key, last, false, k}); }
+    // The mouse moves there with no button held.
+    void move(Vec2 at) { steps.push_back({Kind::idle, at, false, Key::None}); }
     bool done() const { return steps.empty(); }
 
     void fill(InputState& s, World&) override {
@@ -699,7 +701,7 @@ TEST(CharacterManagerButtons, AShopLimitsTheButtonsToUnlockedUnitsAndUnitZeroIsA
     }
 }
 
-TEST(CharacterManagerButtons, AButtonShowsItsUnitAndChoosesItWhenClicked) {
+TEST(CharacterManagerButtons, AButtonShowsItsUnitAndChoosesItWhenPressed) {
     DeployField f;
     f.manager->addCharacterButtons();
     ASSERT_EQ(f.named("Character buttons")->childCount(), 3);
@@ -718,7 +720,9 @@ TEST(CharacterManagerButtons, AButtonShowsItsUnitAndChoosesItWhenClicked) {
         EXPECT_EQ(b->get<UiOutline>()->effectColor, f.manager->buttonHighlight);
         EXPECT_EQ(b->get<UiOutline>()->enabled(), i == 0) << "only the first unit starts outlined";
     }
-    f.manager->troops[2].button->get<UiButton>()->click();
+    // The press chooses, before any release: a drag onto the field starts from it.
+    f.input.press(f.b.world.ui().screenRectOf(*f.manager->troops[2].button).center());
+    f.play();
     EXPECT_EQ(f.manager->chosenUnit(), 2);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.manager->troops[static_cast<size_t>(i)].button->get<UiOutline>()->enabled(), i == 2) << i;
@@ -726,6 +730,78 @@ TEST(CharacterManagerButtons, AButtonShowsItsUnitAndChoosesItWhenClicked) {
     const ScreenRect r0 = f.b.world.ui().screenRectOf(*f.manager->troops[0].button);
     const ScreenRect r1 = f.b.world.ui().screenRectOf(*f.manager->troops[1].button);
     EXPECT_GT(r1.x, r0.xMax());
+}
+
+TEST(CharacterManagerButtons, TheStatsShowWhileThePointerRestsOnTheButtonAndGoWithAPress) {
+    DeployField f;
+    f.manager->addCharacterButtons();
+    Entity* button = f.manager->troops[1].button.get();
+    ASSERT_NE(button, nullptr);
+    Entity* stats = button->findChild("Stats");
+    ASSERT_NE(stats, nullptr);
+    const Vec2 on = f.b.world.ui().screenRectOf(*button).center();
+    const Vec2 off = f.screenOf({0, 0, 10});
+    struct Step {
+        const char* name;
+        enum { move, press, release } kind;
+        Vec2 at;
+        bool statsShown;
+        int chosen;
+    };
+    const Step steps[] = {
+        {"at first", Step::move, off, false, 0},
+        {"the pointer comes onto the button", Step::move, on, true, 0},
+        {"it leaves", Step::move, off, false, 0},
+        {"it comes back", Step::move, on, true, 0},
+        {"a press", Step::press, on, false, 1},
+        {"the release", Step::release, on, false, 1},
+        {"resting on it again", Step::move, on + Vec2{2, 0}, false, 1},
+        {"leaving and coming back", Step::move, off, false, 1},
+        {"on it", Step::move, on, true, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.kind == Step::move) f.input.move(s.at);
+        if (s.kind == Step::press) f.input.press(s.at);
+        if (s.kind == Step::release) f.input.release(s.at);
+        f.play();
+        EXPECT_EQ(stats->activeSelf(), s.statsShown);
+        EXPECT_EQ(f.manager->chosenUnit(), s.chosen);
+    }
+    EXPECT_EQ(f.soldierCount(), 0) << "a press on a button deploys nothing";
+}
+
+TEST(CharacterManagerButtons, APressChoosesAUnitTooDearAndTheTapOnTheFieldThenWarns) {
+    DeployField f;
+    f.manager->addCharacterButtons();
+    CharacterManager::gold = 120;
+    f.manager->cancelInvoke("AddGold");
+    f.tap(f.b.world.ui().screenRectOf(*f.manager->troops[2].button).center());
+    EXPECT_EQ(f.manager->chosenUnit(), 2);
+    EXPECT_FALSE(f.shown(f.goldWarning)) << "the tap on the button is on the interface";
+    f.tap(f.screenOf({0, 0, 6}));
+    EXPECT_EQ(f.soldierCount(), 0);
+    EXPECT_TRUE(f.shown(f.goldWarning));
+    EXPECT_EQ(CharacterManager::gold, 120);
+}
+
+// On a phone that deploys by dragging, a finger goes down on the button, moves onto the field and lifts there.
+TEST(CharacterManagerButtons, AFingerDraggingAButtonOntoTheFieldDeploysItsUnit) {
+    DeployField f({.phone = true, .mobileDragInput = true});
+    f.manager->addCharacterButtons();
+    const Vec2 button = f.b.world.ui().screenRectOf(*f.manager->troops[1].button).center();
+    const Vec2 field = f.screenOf({-4, 0, 6});
+    f.input.press(button, true);
+    for (int i = 1; i <= 6; ++i) f.input.hold(button + (field - button) * (static_cast<float>(i) / 6), true);
+    f.play();
+    EXPECT_TRUE(f.manager->dragging());
+    EXPECT_EQ(f.manager->chosenUnit(), 1);
+    f.input.release(field, true);
+    f.play();
+    ASSERT_EQ(f.soldierCount(), 1);
+    EXPECT_EQ(f.b.world.findWithTag("Knight")->name(), "Archer");
+    EXPECT_EQ(CharacterManager::gold, 500 - 150);
+    EXPECT_EQ(f.manager->preview(), nullptr);
 }
 
 TEST(CharacterManagerButtons, ButtonsAreGreyedWhileTheirPriceExceedsThePurse) {

@@ -10,6 +10,7 @@
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
 #include "game/art/menuArt.h"
+#include "game/art/shopArt.h"
 #include "game/art/soldierArt.h"
 #include "platform/cache/diskCache.h"
 
@@ -86,6 +87,10 @@ std::vector<TextureRecipe> buildRecipes() {
         r.push_back({"rank_" + std::to_string(rank), rankSize, rankSize, [rank] { return makeRankShield(rank); }});
     r.push_back({"xp_bar", barWidth, barHeight, makeExperienceBar});
     r.push_back({"scan_line", barWidth, barHeight, makeScanLine});
+    for (UnitKind kind : unitKinds)
+        r.push_back({"unit_" + std::string(unitKindWord(kind)), portraitWidth, portraitHeight,
+                     [kind] { return makeUnitPortrait(kind); }});
+    r.push_back({"gem", gemSize, gemSize, makeGem});
 
     // Plain images: the fade plane and anything drawn in its material colour alone.
     for (const char* plain : {"fade_plane", "white"})
