@@ -56,12 +56,8 @@ protected:
         ASSERT_NE(renderer, nullptr) << error;
         world.screen = {pictureWidth, pictureHeight};
         world.setRenderer(renderer.get());
-        setBoneWeightsPerVertex(4);
     }
-    void TearDown() override {
-        world.setRenderer(nullptr);
-        setBoneWeightsPerVertex(4);
-    }
+    void TearDown() override { world.setRenderer(nullptr); }
 
     void camera(Vec3 at, Vec3 lookAt, float fieldOfView = 40) {
         Entity* e = world.createEntity("Main Camera");
@@ -209,12 +205,12 @@ TEST_F(SoldierDrawingTest, FewerBoneWeightsChangeHowJointsBend) {
     drawFrames(30);
     const std::vector<uint8_t> four = pixels;
     world.time.timeScale = 0;  // the same pose, drawn again
-    setBoneWeightsPerVertex(1);
+    world.graphics().setBlendWeights(1);
     drawFrames(1);
     int differing = 0;
     for (size_t i = 0; i < pixels.size(); ++i) differing += std::abs(pixels[i] - four[i]) > 24;
     EXPECT_GT(differing, 50) << "one weight per vertex bends the joints otherwise";
-    setBoneWeightsPerVertex(4);
+    world.graphics().setBlendWeights(4);
     drawFrames(1);
     differing = 0;
     for (size_t i = 0; i < pixels.size(); ++i) differing += std::abs(pixels[i] - four[i]) > 24;

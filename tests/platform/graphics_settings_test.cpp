@@ -1,5 +1,6 @@
 // The picture's quality settings: a level resets every setting to its bundle, single settings are taken to
-// their allowed values, and a scene's ambient light goes with the scene.
+// their allowed values, a scene's ambient light goes with the scene, and the start-up settings file's bone
+// weights.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/render/graphicsSettings.h"
 #include "platform/scene/assets.h"
+#include "platform/settings/settings.h"
 
 namespace crown {
 namespace {
@@ -77,6 +79,25 @@ TEST(GraphicsSettings, TheAmbientLightGoesWithTheSceneAndTheRestStays) {
     ASSERT_TRUE(world.loadSceneNow("alpha", error)) << error;
     EXPECT_FALSE(world.graphics().ambientLight().has_value());
     EXPECT_EQ(world.graphics().qualityLevel(), 0);
+}
+
+// The settings file's "graphics.boneWeights" overrides the bundle's weights at start-up; a file that says
+// nothing leaves the bundle's, whichever level is chosen.
+TEST(GraphicsSettings, TheStartUpFileGivesTheBoneWeights) {
+    struct Case {
+        const char* file;
+        int level, weights;
+    };
+    for (Case c : {Case{R"({"graphics": {"boneWeights": 2}})", 2, 2}, Case{R"({"graphics": {"boneWeights": 1}})", 3, 1},
+                   Case{R"({"graphics": {"boneWeights": 3}})", 2, 2}, Case{R"({"graphics": {"boneWeights": 9}})", 0, 4},
+                   Case{"{}", 2, 4}, Case{"{}", 0, 1}}) {
+        Settings settings;
+        settings.loadTexts(c.file, "defaults", "", "user");
+        GraphicsSettings g;
+        g.setQualityLevel(c.level);
+        loadGraphicsSettings(settings, g);
+        EXPECT_EQ(g.current().blendWeights, c.weights) << c.file << " at level " << c.level;
+    }
 }
 
 }  // namespace

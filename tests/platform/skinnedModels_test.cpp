@@ -1,5 +1,5 @@
 // Bone weights of skinned vertices: the heaviest four kept in order and summing to exactly 255, and the
-// graphics setting of weights per vertex taken to an allowed count, and the checker's word on model names.
+// checker's word on model names.
 #include "platform/render/skinnedModels.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
 #include "platform/scene/sceneLoader.h"
-#include "platform/settings/settings.h"
 
 namespace crown {
 namespace {
@@ -66,21 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WeightCase{
                           "rounding_leftover_goes_to_the_heaviest", {{0, 1}, {1, 1}, {2, 1}}, {0, 1, 2}, {85, 85, 85}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(BoneWeightsSetting, TakesCountsToOneTwoOrFourAndReadsTheSettingsFile) {
-    const std::pair<int, int> cases[] = {{4, 4}, {2, 2}, {1, 1}, {3, 2}, {8, 4}, {0, 1}, {-5, 1}};
-    for (auto [asked, used] : cases) {
-        setBoneWeightsPerVertex(asked);
-        EXPECT_EQ(boneWeightsPerVertex(), used) << asked;
-    }
-    Settings settings;
-    settings.loadTexts(R"({"graphics": {"boneWeights": 2}})", "defaults", "", "user");
-    loadRenderSettings(settings);
-    EXPECT_EQ(boneWeightsPerVertex(), 2);
-    settings.loadTexts("{}", "defaults", "", "user");
-    loadRenderSettings(settings);
-    EXPECT_EQ(boneWeightsPerVertex(), 4) << "four when the file says nothing";
-}
 
 // The model follows the nearest animator up its hierarchy, even one added after it was first drawn.
 TEST(SkinnedMeshRendererAnimator, IsTheNearestUpTheHierarchyAndFoundWhenAddedLater) {

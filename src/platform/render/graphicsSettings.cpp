@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/settings/settings.h"
+
 namespace crown {
 
 namespace {
@@ -75,6 +77,11 @@ void GraphicsSettings::setShadowCascades(int cascades) {
 void GraphicsSettings::setShadowProjection(ShadowProjection projection) {
     values.shadowProjection = std::clamp(projection, ShadowProjection::closeFit, ShadowProjection::stableFit);
     ++changes;
+}
+
+void loadGraphicsSettings(const Settings& settings, GraphicsSettings& graphics) {
+    if (settings.has("graphics.boneWeights"))
+        graphics.setBlendWeights(settings.getInt("graphics.boneWeights", graphics.current().blendWeights));
 }
 
 }  // namespace crown

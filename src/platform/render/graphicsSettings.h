@@ -16,6 +16,8 @@
 
 namespace crown {
 
+class Settings;
+
 enum class AnisotropicMode : int32_t { off, on, forced };
 enum class ShadowProjection : int32_t { closeFit, stableFit };
 
@@ -77,5 +79,9 @@ private:
     std::optional<Color> ambient;
     uint64_t changes = 0;
 };
+
+// The start-up settings file's word on the picture: "graphics.boneWeights" (1, 2 or 4) overrides the bundle's
+// bone weights; a file that says nothing leaves the bundle's.
+void loadGraphicsSettings(const Settings& settings, GraphicsSettings& graphics);
 
 }  // namespace crown

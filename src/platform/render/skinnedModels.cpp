@@ -3,15 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/settings/settings.h"
-
 namespace crown {
-namespace {
-
-int weightsPerVertex = mostBoneWeights;
-
-}  // namespace
-
 void setBoneWeights(SkinnedVertex& v, std::span<const std::pair<int, float>> weights) {
     std::array<std::pair<int, float>, mostBoneWeights> kept{};
     int count = 0;
@@ -70,18 +62,6 @@ std::shared_ptr<const SkinnedModel> ModelLibrary::find(std::string_view name) co
 
 void ModelLibrary::clear() {
     models.clear();
-}
-
-int boneWeightsPerVertex() {
-    return weightsPerVertex;
-}
-
-void setBoneWeightsPerVertex(int count) {
-    weightsPerVertex = count >= 4 ? 4 : count >= 2 ? 2 : 1;
-}
-
-void loadRenderSettings(const Settings& settings) {
-    setBoneWeightsPerVertex(settings.getInt("graphics.boneWeights", mostBoneWeights));
 }
 
 }  // namespace crown

@@ -4,7 +4,7 @@
 // GPU from the bone matrices of the drawn entity's Animator.
 //
 // A vertex's bone weights are kept heaviest first, so drawing with fewer weights per vertex (a lower graphics
-// setting) takes the first ones and shares the remainder among them.
+// setting: the quality level's blendWeights) takes the first ones and shares the remainder among them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace crown {
-
-class Settings;
 
 constexpr int mostBoneWeights = 4;
 
@@ -51,12 +49,5 @@ public:
 private:
     std::vector<std::pair<std::string, std::shared_ptr<const SkinnedModel>>> models;
 };
-
-// Bone weights the renderer uses per vertex: 1, 2 or 4 (the default). The setting "graphics.boneWeights" gives
-// it at start-up; the settings menu may change it while the game runs.
-int boneWeightsPerVertex();
-// Any other count is taken to the nearest allowed one below it (at least 1).
-void setBoneWeightsPerVertex(int count);
-void loadRenderSettings(const Settings& settings);
 
 }  // namespace crown

@@ -55,6 +55,7 @@ namespace crown::gl {
     X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                             \
     X(PFNGLGETSHADERIVPROC, GetShaderiv)                                       \
     X(PFNGLGETSTRINGPROC, GetString)                                           \
+    X(PFNGLGETSTRINGIPROC, GetStringi)                                         \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                         \
     X(PFNGLLINKPROGRAMPROC, LinkProgram)                                       \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                       \
@@ -64,6 +65,7 @@ namespace crown::gl {
     X(PFNGLSCISSORPROC, Scissor)                                               \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                                     \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                         \
+    X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                   \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                   \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                           \
@@ -80,6 +82,13 @@ namespace crown::gl {
 #define CROWN_GL_DECLARE(type, name) extern type name;
 CROWN_GL_FUNCTIONS(CROWN_GL_DECLARE)
 #undef CROWN_GL_DECLARE
+
+// Anisotropic filtering: GL_EXT_texture_filter_anisotropic, core in OpenGL 4.6 under the same numbers.
+constexpr GLenum textureMaxAnisotropy = 0x84FE;
+constexpr GLenum maxTextureMaxAnisotropy = 0x84FF;
+
+// Whether the context lists the extension.
+bool hasExtension(const char* name);
 
 // Looks every function up in the current context; false with the missing names in `error`.
 bool load(std::string& error);

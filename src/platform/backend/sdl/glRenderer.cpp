@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "platform/backend/sdl/mipmaps.h"
 #include "platform/backend/sdl/particles.h"
 #include "platform/backend/sdl/skinnedDrawing.h"
+#include "platform/backend/sdl/textureQuality.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
 #include "platform/render/camera.h"
@@ -188,6 +190,13 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     AlphaKind alpha = AlphaKind::Opaque;
+    // For the texture settings: the library image it was stored from (empty: made here), its full size, how it
+    // is drawn, and the limit and filtering it was last given.
+    std::string name;
+    int width = 0, height = 0;
+    TextureUse use;
+    int dropped = 0;
+    float anisotropy = 1;
 };
 
 // A render texture a camera draws into: its colour is a texture slot, its depth a renderbuffer.
@@ -274,11 +283,14 @@ AlphaKind alphaKindOf(const Image& image) {
     return kind;
 }
 
-// The full-size pixels and every smaller level below them into the bound texture.
+// The full-size pixels and every smaller level below them into the bound texture; the first `dropped` of them
+// are left out, the texture then starting at the next level.
 void storeWithMipLevels(GLint internalFormat, GLenum format, const uint8_t* pixels, int w, int h, int channels,
-                        bool replace) {
+                        bool replace, int dropped = 0) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     auto store = [&](GLint level, int lw, int lh, const uint8_t* data) {
+        if (level < dropped) return;
+        level -= dropped;
         if (replace)
             gl::TexSubImage2D(GL_TEXTURE_2D, level, 0, 0, lw, lh, format, GL_UNSIGNED_BYTE, data);
         else
@@ -296,6 +308,24 @@ void allocateMipLevels(GLint internalFormat, GLenum format, int w, int h) {
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
+}
+
+// The bound texture repeats and is filtered through its mip levels.
+void repeatWithMipLevels() {
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// The most anisotropy the driver filters with; 1 when it cannot.
+float driverMostAnisotropy() {
+    if (!gl::hasExtension("GL_EXT_texture_filter_anisotropic") &&
+        !gl::hasExtension("GL_ARB_texture_filter_anisotropic"))
+        return 1;
+    GLint most = 1;
+    gl::GetIntegerv(gl::maxTextureMaxAnisotropy, &most);
+    return static_cast<float>(std::max(most, 1));
 }
 
 GLuint compileShader(GLenum type, const char* body, std::string& error) {
@@ -424,8 +454,20 @@ struct GlRenderer::Impl {
     bool init(const std::string& assetsRoot, std::string& error);
     void draw(World& world);
 
-    uint32_t uploadTexture(const Image& image, AlphaKind alpha);
-    uint32_t textureSlot(std::string_view name);
+    uint32_t uploadTexture(const Image& image, AlphaKind alpha, int dropped = 0);
+    uint32_t textureSlot(std::string_view name, bool forInterface = false);
+
+    // The picture's quality settings, applied where they changed: the bone weights, the ambient light and each
+    // texture's limit and filtering.
+    void applyGraphics(const GraphicsSettings& graphics);
+    void applyAmbient(const std::optional<Color>& ambient);
+    void noteTextureUse(uint32_t slot, bool forInterface);
+    void fitTexture(uint32_t slot);
+    int boneWeights = mostBoneWeights;
+    int textureLimit = 0;
+    AnisotropicMode anisotropicMode = AnisotropicMode::off;
+    float driverAnisotropy = 1;  // 1: the driver cannot filter anisotropically
+    std::optional<Color> ambientApplied;
     const GpuMesh* meshFor(const std::string& name, BuiltInMesh& which);
 
     void setView(const Camera& camera, float deltaTime);
@@ -524,6 +566,8 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     gl::Uniform1f(skinnedU.alphaCutoff, softAlphaCutoff);
     setUp(program, u);
 
+    driverAnisotropy = driverMostAnisotropy();
+
     gl::GenBuffers(1, &instanceBuffer);
     for (int i = 0; i < builtInMeshCount; ++i) {
         MeshData data = makeBuiltInMesh(static_cast<BuiltInMesh>(i));
@@ -580,24 +624,27 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     return true;
 }
 
-uint32_t GlRenderer::Impl::uploadTexture(const Image& image, AlphaKind alpha) {
+uint32_t GlRenderer::Impl::uploadTexture(const Image& image, AlphaKind alpha, int dropped) {
     GpuTexture t;
     t.alpha = alpha;
+    t.width = image.width;
+    t.height = image.height;
+    t.dropped = dropped;
     gl::GenTextures(1, &t.id);
     gl::BindTexture(GL_TEXTURE_2D, t.id);
-    storeWithMipLevels(GL_RGBA8, GL_RGBA, image.rgba.data(), image.width, image.height, 4, false);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    storeWithMipLevels(GL_RGBA8, GL_RGBA, image.rgba.data(), image.width, image.height, 4, false, dropped);
+    repeatWithMipLevels();
     slots.push_back(t);
     return static_cast<uint32_t>(slots.size() - 1);
 }
 
-uint32_t GlRenderer::Impl::textureSlot(std::string_view name) {
+uint32_t GlRenderer::Impl::textureSlot(std::string_view name, bool forInterface) {
     if (name.empty()) return whiteSlot;
     // Alike things come in runs (every column, every base), so the last name answers most lookups.
-    if (lastTextureValid && name == lastTextureName) return lastTextureSlot;
+    if (lastTextureValid && name == lastTextureName) {
+        noteTextureUse(lastTextureSlot, forInterface);
+        return lastTextureSlot;
+    }
     uint32_t slot = whiteSlot;
     if (auto it = slotByName.find(name); it != slotByName.end()) {
         slot = it->second;
@@ -606,17 +653,85 @@ uint32_t GlRenderer::Impl::textureSlot(std::string_view name) {
         const size_t needed =
             image && !image->empty() ? static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4 : 0;
         if (image && needed > 0 && image->rgba.size() >= needed && slots.size() <= 0xFFFF) {
-            slot = uploadTexture(*image, alphaKindOf(*image));
+            const TextureUse use{true, !forInterface, forInterface};
+            slot = uploadTexture(*image, alphaKindOf(*image),
+                                 mipsDroppedFor(use, textureLimit, image->width, image->height));
+            slots[slot].name = std::string(name);
+            slots[slot].use = use;
+            fitTexture(slot);
         } else if (image) {
             std::cerr << "crownmarch: the texture " << name << " is " << image->width << "x" << image->height
                       << " with " << image->rgba.size() << " bytes; drawing flat colour instead\n";
         }
         slotByName.emplace(std::string(name), slot);
     }
+    noteTextureUse(slot, forInterface);
     lastTextureName = name;
     lastTextureSlot = slot;
     lastTextureValid = true;
     return slot;
+}
+
+// ---- The picture's quality settings -------------------------------------------------------------------------
+
+// Each frame compares the few values it applies with those in force and changes only what moved. (The settings'
+// revision cannot tell: a renderer outlives worlds, and a new world's settings may sit where an old one's were.)
+void GlRenderer::Impl::applyGraphics(const GraphicsSettings& graphics) {
+    const QualityLevel& wanted = graphics.current();
+    boneWeights = wanted.blendWeights;
+    applyAmbient(graphics.ambientLight());
+    if (wanted.textureLimit == textureLimit && wanted.anisotropicFiltering == anisotropicMode) return;
+    textureLimit = wanted.textureLimit;
+    anisotropicMode = wanted.anisotropicFiltering;
+    for (uint32_t slot = 0; slot < slots.size(); ++slot) fitTexture(slot);
+}
+
+// A scene's own ambient light in place of the renderer's soft light's.
+void GlRenderer::Impl::applyAmbient(const std::optional<Color>& ambient) {
+    if (ambient == ambientApplied) return;
+    ambientApplied = ambient;
+    const float soft = 1 - sunStrength * sunTowards.normalized().y;
+    const Vec3 rgb = ambient ? Vec3{ambient->r, ambient->g, ambient->b} : Vec3{soft, soft, soft};
+    for (GLuint which : {program, skinned.program()}) {
+        gl::UseProgram(which);
+        gl::Uniform3f(gl::GetUniformLocation(which, "uAmbient"), rgb.x, rgb.y, rgb.z);
+    }
+}
+
+// A texture met in a new use (a scene texture also shown as a sprite) may want another limit or filtering.
+void GlRenderer::Impl::noteTextureUse(uint32_t slot, bool forInterface) {
+    TextureUse& use = slots[slot].use;
+    bool& seen = forInterface ? use.interface : use.scene;
+    if (seen) return;
+    seen = true;
+    fitTexture(slot);
+}
+
+void GlRenderer::Impl::fitTexture(uint32_t slot) {
+    GpuTexture& t = slots[slot];
+    const int dropped = mipsDroppedFor(t.use, textureLimit, t.width, t.height);
+    if (dropped != t.dropped && !t.name.empty()) {
+        const Image* image = TextureLibrary::instance().get(t.name);
+        if (image && !image->empty() &&
+            image->rgba.size() >= static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4) {
+            // A fresh texture object, so that no level of the old sizes is left behind.
+            gl::DeleteTextures(1, &t.id);
+            gl::GenTextures(1, &t.id);
+            gl::BindTexture(GL_TEXTURE_2D, t.id);
+            t.width = image->width;
+            t.height = image->height;
+            t.dropped = mipsDroppedFor(t.use, textureLimit, t.width, t.height);
+            storeWithMipLevels(GL_RGBA8, GL_RGBA, image->rgba.data(), t.width, t.height, 4, false, t.dropped);
+            repeatWithMipLevels();
+            t.anisotropy = 1;
+        }
+    }
+    const float anisotropy = anisotropyFor(t.use, anisotropicMode, driverAnisotropy, t.width, t.height);
+    if (anisotropy != t.anisotropy && driverAnisotropy > 1) {
+        gl::BindTexture(GL_TEXTURE_2D, t.id);
+        gl::TexParameterf(GL_TEXTURE_2D, gl::textureMaxAnisotropy, anisotropy);
+        t.anisotropy = anisotropy;
+    }
 }
 
 const GpuMesh* GlRenderer::Impl::meshFor(const std::string& name, BuiltInMesh& which) {
@@ -855,7 +970,7 @@ void GlRenderer::Impl::buildInterface(const UiDrawList& list, const Camera* came
             d.batch = batchOf(DrawMode::Text, BuiltInMesh::Quad, item.bold ? glyphSlot : regularGlyphSlot);
             appendInterfaceText(item, place, !layer.worldSpace);
         } else {
-            d.batch = batchOf(DrawMode::Unlit, BuiltInMesh::Quad, textureSlot(item.texture));
+            d.batch = batchOf(DrawMode::Unlit, BuiltInMesh::Quad, textureSlot(item.texture, true));
             if (item.radialFill < 1) {
                 static constexpr float startAngle[] = {-pi / 2, 0, pi / 2, pi};
                 d.radial[0] = std::max(0.0f, item.radialFill);
@@ -1009,7 +1124,7 @@ void GlRenderer::Impl::submitScene(const Camera& camera, bool flipped) {
         gl::Disable(GL_BLEND);
         gl::DepthMask(GL_TRUE);
         gl::BindTexture(GL_TEXTURE_2D, slots[whiteSlot].id);
-        stats.drawCalls += skinned.submit(boneWeightsPerVertex());
+        stats.drawCalls += skinned.submit(boneWeights);
         gl::UseProgram(program);
         gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     }
@@ -1209,6 +1324,7 @@ void GlRenderer::Impl::drawTargets(World& world) {
 }
 
 void GlRenderer::Impl::draw(World& world) {
+    applyGraphics(world.graphics());
     stats = {};
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -1286,6 +1402,10 @@ const RenderStats& GlRenderer::lastFrame() const {
 
 UiSystem::TextMeasure GlRenderer::textMeasure() const {
     return impl->textMeasure();
+}
+
+float GlRenderer::driverAnisotropy() const {
+    return impl->driverAnisotropy;
 }
 
 }  // namespace crown

@@ -22,6 +22,9 @@
 //   from the next frame on. There, a skinned model only a few texels across (a soldier on a minimap) is drawn
 //   as a box of its material's colour over its bind pose, a few texels wide at least, instead of being skinned.
 //   The frame's counts cover every pass.
+// - The picture's quality settings (world.graphics()) are applied at the start of each frame where they changed:
+//   bone weights, the scene's ambient light (else the soft light's own), the texture limit and anisotropic
+//   filtering (see textureQuality.h). The window applies the smoothing and vertical sync.
 // - The interface (world.ui().drawList()) is drawn last, in its own order: world panels in the scene with the
 //   depth test, then screen layers over everything, in window pixels. An overlay list (setOverlay) is drawn
 //   the same way after it, over the whole interface.
@@ -68,6 +71,8 @@ public:
     const RenderStats& lastFrame() const;
     // The width of interface text as this renderer draws it, for world.ui().setTextMeasure.
     UiSystem::TextMeasure textMeasure() const;
+    // The most anisotropy the driver filters textures with; 1 when it cannot filter anisotropically at all.
+    float driverAnisotropy() const;
 
     static constexpr float textEmPerPoint = 1.0f / 16;
 

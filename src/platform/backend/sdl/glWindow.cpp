@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 #include "platform/backend/sdl/glApi.h"
@@ -19,7 +20,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace crown {
 namespace {
 
-constexpr int wantedSamples = 4;
 constexpr const char* windowTitle = "Crownmarch";
 
 // Software rasterisers draw every sample on the CPU: four samples cost four times the fill of every frame, and
@@ -100,22 +100,61 @@ std::unique_ptr<GlWindow> GlWindow::open(const WindowSettings& settings, std::st
     }
     if (!gl::load(error)) return nullptr;
     w->offscreen = settings.offscreen;
-    // Screenshots are always smoothed, so they look the same on every machine; a window whose driver cannot
-    // smooth a frame of ours is drawn unsmoothed.
+    w->canSmooth = settings.offscreen || !softwareRasteriser();
+    w->mayWait = settings.vsync && !settings.offscreen;
+    // Until the picture's settings are applied, the default quality level's smoothing and sync. An offscreen
+    // frame is always ours (samples or not), as it is read back from it.
+    const QualityLevel& start = GraphicsSettings::levels()[GraphicsSettings::defaultLevel];
+    w->wantedSamples = w->canSmooth ? start.antiAliasing : 0;
     if (settings.offscreen) {
-        if (!w->makeDrawTarget(error)) return nullptr;
-    } else if (!softwareRasteriser()) {
+        if (!w->makeDrawTarget(w->wantedSamples, error)) return nullptr;
+    } else if (w->wantedSamples > 0) {
         std::string unsmoothed;
-        if (!w->makeDrawTarget(unsmoothed)) w->dropDrawTarget();
+        if (!w->makeDrawTarget(w->wantedSamples, unsmoothed)) w->dropDrawTarget();
     }
-    SDL_GL_SetSwapInterval(settings.vsync && !settings.offscreen ? 1 : 0);
+    w->setSwapInterval(start.vSyncCount);
     return w;
 }
 
-bool GlWindow::makeDrawTarget(std::string& error) {
+// The values themselves are compared, not the settings' revision: a window outlives worlds, and a new world's
+// settings may sit where an old one's were, at the same revision.
+void GlWindow::applyGraphics(const GraphicsSettings& graphics) {
+    setSampleCount(graphics.current().antiAliasing);
+    setSwapInterval(graphics.current().vSyncCount);
+}
+
+void GlWindow::setSampleCount(int wanted) {
+    wanted = canSmooth ? std::max(wanted, 0) : 0;
+    if (wanted == wantedSamples) return;
+    wantedSamples = wanted;
+    dropDrawTarget();
+    // A window without smoothing draws straight into its own frame; an offscreen one always needs ours.
+    if (!offscreen && wanted == 0) return;
+    std::string error;
+    if (makeDrawTarget(wanted, error)) return;
+    std::cerr << "crownmarch: " << error << "; drawing " << (offscreen ? "with no multisampling" : "unsmoothed")
+              << " instead\n";
+    dropDrawTarget();
+    if (offscreen && !makeDrawTarget(0, error)) std::cerr << "crownmarch: " << error << '\n';
+}
+
+void GlWindow::setSwapInterval(int count) {
+    count = mayWait && !unseen ? std::max(count, 0) : 0;
+    if (count == wantedSwaps && swapsSet) return;
+    wantedSwaps = count;
+    swapsSet = true;
+    // Waiting for every second refresh is an extension some drivers lack; every refresh is then the nearest.
+    if (SDL_GL_SetSwapInterval(wantedSwaps) != 0 && wantedSwaps > 1) SDL_GL_SetSwapInterval(1);
+}
+
+int GlWindow::swapInterval() const {
+    return SDL_GL_GetSwapInterval();
+}
+
+bool GlWindow::makeDrawTarget(int wanted, std::string& error) {
     GLint most = 0;
     gl::GetIntegerv(GL_MAX_SAMPLES, &most);
-    samples = std::min(wantedSamples, std::max(0, static_cast<int>(most)));
+    samples = std::min(wanted, std::max(0, static_cast<int>(most)));
     gl::GenRenderbuffers(1, &colourBuffer);
     gl::GenRenderbuffers(1, &depthBuffer);
     if (offscreen) gl::GenRenderbuffers(1, &resolvedColour);
@@ -222,7 +261,7 @@ std::string GlWindow::describe() const {
     const std::string version = text(GL_VERSION);
     return text(GL_RENDERER) + ", " + (version.starts_with("OpenGL") ? version : "OpenGL " + version) +
            (samples > 0 ? ", " + std::to_string(samples) + "x multisampling" : std::string(", no multisampling")) +
-           ", SDL video " + (driver ? driver : "?");
+           ", vertical sync " + std::to_string(swapInterval()) + ", SDL video " + (driver ? driver : "?");
 }
 
 std::vector<uint8_t> GlWindow::readFrame(int& width, int& height) const {

@@ -20,7 +20,7 @@
 #include "platform/backend/sdl/sdlInput.h"
 #include "platform/cache/diskCache.h"
 #include "platform/os/osServices.h"
-#include "platform/render/skinnedModels.h"
+#include "platform/render/graphicsSettings.h"
 #include "platform/render/textureLibrary.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/systemOverlay.h"
@@ -54,13 +54,18 @@ struct DrawingStack {
     std::unique_ptr<GlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
 
-    bool open(const WindowSettings& settings, const std::string& assetsRoot, std::string& error) {
+    bool open(World& world, const WindowSettings& settings, const std::string& assetsRoot, std::string& error) {
         useCacheOfGeneratedData();
         window = GlWindow::open(settings, error);
         if (!window) return false;
-        loadRenderSettings(Settings::global());
+        loadGraphicsSettings(Settings::global(), world.graphics());
         renderer = GlRenderer::create(assetsRoot, error);
         return renderer != nullptr;
+    }
+    // Before each frame: the smoothing and sync the settings ask for now (the renderer applies the rest).
+    void beginFrame(World& world) {
+        window->applyGraphics(world.graphics());
+        window->fitDrawTarget();
     }
     ~DrawingStack() {
         renderer.reset();  // its GL objects go while the context is still there
@@ -92,7 +97,7 @@ public:
     }
 
     bool attach(World& world, std::string& error) override {
-        if (!drawing.open({options.screen, false, true}, options.assetsRoot, error)) return false;
+        if (!drawing.open(world, {options.screen, false, true}, options.assetsRoot, error)) return false;
         std::cerr << "crownmarch: drawing with " << drawing.window->describe() << '\n';
         world.setRenderer(drawing.renderer.get());
         world.ui().setTextMeasure(drawing.renderer->textMeasure());
@@ -117,7 +122,7 @@ public:
                 SDL_StopTextInput();
         }
         if (!pollEvents()) return false;
-        drawing.window->fitDrawTarget();
+        drawing.beginFrame(world);
         world.screen = drawing.window->drawableSize();
         auto now = std::chrono::steady_clock::now();
         float elapsed = std::chrono::duration<float>(now - last).count();
@@ -179,7 +184,7 @@ public:
     ScreenshotFrontend(const RunOptions& o, std::string path) : options(o), pngPath(std::move(path)) {}
 
     bool attach(World& world, std::string& error) override {
-        if (!drawing.open({options.screen, true, false}, options.assetsRoot, error)) return false;
+        if (!drawing.open(world, {options.screen, true, false}, options.assetsRoot, error)) return false;
         world.setRenderer(drawing.renderer.get());
         world.ui().setTextMeasure(drawing.renderer->textMeasure());
         house.attach(world, *drawing.renderer);
@@ -189,6 +194,7 @@ public:
 
     bool beginFrame(World& world, float& frameSeconds) override {
         SDL_PumpEvents();
+        drawing.beginFrame(world);
         world.screen = drawing.window->drawableSize();
         frameSeconds = fixedFrameSeconds;
         return true;
@@ -201,7 +207,10 @@ public:
 
     bool finish(World& world, std::string& error) override {
         // A run of no seconds still shows its scene as loaded.
-        if (framesDrawn == 0) drawing.renderer->drawFrame(world);
+        if (framesDrawn == 0) {
+            drawing.beginFrame(world);
+            drawing.renderer->drawFrame(world);
+        }
         gl::Finish();
         int width = 0, height = 0;
         std::vector<uint8_t> rgb = drawing.window->readFrame(width, height);
