@@ -1,6 +1,7 @@
 #include "platform/core/componentClass.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -98,6 +99,194 @@ float parseFloatArgumentText(std::string_view a) {
     char* end = nullptr;
     float value = std::strtof(text.c_str(), &end);
     return end == text.c_str() ? 0.0f : value;
+}
+
+const char* valueKindName(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Bool:
+            return "bool";
+        case ValueKind::Int:
+            return "int";
+        case ValueKind::Float:
+            return "float";
+        case ValueKind::String:
+            return "string";
+        case ValueKind::Vector:
+            return "vector";
+        case ValueKind::Rotation:
+            return "rotation";
+        case ValueKind::IntArray:
+            return "int array";
+    }
+    return "?";
+}
+
+namespace {
+
+std::string floatText(float f) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(f));
+    return buffer;
+}
+
+}  // namespace
+
+std::string describeValue(const CallValue& value) {
+    struct Describe {
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(int32_t i) const { return std::to_string(i); }
+        std::string operator()(float f) const { return floatText(f); }
+        std::string operator()(const std::string& t) const { return "\"" + t + "\""; }
+        std::string operator()(Vec3 v) const {
+            return "(" + floatText(v.x) + ", " + floatText(v.y) + ", " + floatText(v.z) + ")";
+        }
+        std::string operator()(Quat q) const {
+            return "(" + floatText(q.x) + ", " + floatText(q.y) + ", " + floatText(q.z) + ", " + floatText(q.w) + ")";
+        }
+        std::string operator()(const std::vector<int32_t>& list) const {
+            std::string out = "[";
+            for (size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + std::to_string(list[i]);
+            return out + "]";
+        }
+    };
+    return std::visit(Describe{}, value);
+}
+
+namespace {
+
+std::string kindsText(const std::vector<ValueKind>& kinds) {
+    if (kinds.empty()) return "no arguments";
+    std::string out;
+    for (size_t i = 0; i < kinds.size(); ++i) out += (i ? ", " : "") + std::string(valueKindName(kinds[i]));
+    return out;
+}
+
+}  // namespace
+
+bool MethodInfo::accepts(std::span<const CallValue> args, std::string* reason) const {
+    bool fits = args.size() == params.size();
+    for (size_t i = 0; fits && i < args.size(); ++i) fits = kindOf(args[i]) == params[i];
+    if (!fits && reason) {
+        std::vector<ValueKind> given;
+        for (auto& a : args) given.push_back(kindOf(a));
+        *reason = "operation " + name + " takes " + kindsText(params) + ", not " + kindsText(given);
+    }
+    return fits;
+}
+
+bool MethodInfo::callWith(Component* c, std::span<const CallValue> args, std::string* reason) const {
+    if (!accepts(args, reason)) return false;
+    callValues(c, args);
+    return true;
+}
+
+CallOutcome callOnComponents(Entity& entity, std::string_view method, std::span<const CallValue> args) {
+    CallOutcome outcome;
+    // By index: the operation may add components to its own entity.
+    for (size_t i = 0; i < entity.components().size(); ++i) {
+        Component* c = entity.components()[i].get();
+        if (c->isDestroyed()) continue;
+        const MethodInfo* m = c->componentClass().method(method);
+        if (!m) continue;
+        std::string reason;
+        if (m->callWith(c, args, &reason))
+            ++outcome.ran;
+        else if (outcome.refused.empty())
+            outcome.refused = c->componentClass().name + ": " + reason;
+        if (entity.isDestroyed()) break;
+    }
+    return outcome;
+}
+
+MethodArg textArgumentOf(const std::vector<ValueKind>& params) {
+    if (params.empty()) return MethodArg::None;
+    if (params.size() > 1) return MethodArg::Values;
+    switch (params[0]) {
+        case ValueKind::Bool:
+            return MethodArg::Bool;
+        case ValueKind::Int:
+            return MethodArg::Int;
+        case ValueKind::Float:
+            return MethodArg::Float;
+        case ValueKind::String:
+            return MethodArg::String;
+        default:
+            return MethodArg::Values;
+    }
+}
+
+std::function<void(Component*, std::string_view)> textCall(const MethodInfo& info) {
+    auto byValue = info.callValues;
+    switch (info.arg) {
+        case MethodArg::None:
+            return [byValue](Component* c, std::string_view) { byValue(c, {}); };
+        case MethodArg::Bool:
+            return [byValue](Component* c, std::string_view a) {
+                const CallValue v = a == "true";
+                byValue(c, std::span(&v, 1));
+            };
+        case MethodArg::Int:
+            return [byValue](Component* c, std::string_view a) {
+                const CallValue v = static_cast<int32_t>(parseIntArgumentText(a));
+                byValue(c, std::span(&v, 1));
+            };
+        case MethodArg::Float:
+            return [byValue](Component* c, std::string_view a) {
+                const CallValue v = parseFloatArgumentText(a);
+                byValue(c, std::span(&v, 1));
+            };
+        case MethodArg::String:
+            return [byValue](Component* c, std::string_view a) {
+                const CallValue v = std::string(a);
+                byValue(c, std::span(&v, 1));
+            };
+        case MethodArg::Values:
+            break;
+    }
+    return [](Component*, std::string_view) {};
+}
+
+std::function<void(Component&, StateStream&)> streamOfFields(const ComponentClass& cls,
+                                                             const std::vector<std::string>& fieldNames) {
+    // Copies: the class's field list may still grow (and move) after this.
+    std::vector<FieldInfo> fields;
+    for (auto& name : fieldNames) {
+        const FieldInfo* f = cls.field(name);
+        const bool streamable =
+            f && (f->type == FieldType::Bool || f->type == FieldType::Int || f->type == FieldType::Enum ||
+                  f->type == FieldType::Float || f->type == FieldType::String || f->type == FieldType::Vec3);
+        if (!streamable) {
+            std::fprintf(stderr, "component %s: \"%s\" is no bool, int, float, string or vector field to stream\n",
+                         cls.name.c_str(), name.c_str());
+            std::abort();
+        }
+        fields.push_back(*f);
+    }
+    return [fields](Component& c, StateStream& s) {
+        for (const FieldInfo& f : fields) {
+            void* at = f.in(&c);
+            switch (f.type) {
+                case FieldType::Bool:
+                    s.serialize(*static_cast<bool*>(at));
+                    break;
+                case FieldType::Int:
+                case FieldType::Enum:
+                    s.serialize(*static_cast<int32_t*>(at));
+                    break;
+                case FieldType::Float:
+                    s.serialize(*static_cast<float*>(at));
+                    break;
+                case FieldType::String:
+                    s.serialize(*static_cast<std::string*>(at));
+                    break;
+                case FieldType::Vec3:
+                    s.serialize(*static_cast<Vec3*>(at));
+                    break;
+                default:
+                    break;
+            }
+        }
+    };
 }
 
 void MethodBinding::invoke() const {

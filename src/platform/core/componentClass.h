@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/core/callValue.h"
 #include "platform/core/ref.h"
+#include "platform/core/stateStream.h"
 #include "platform/core/textHash.h"
 #include "platform/core/values.h"
 #include "platform/math/vec.h"
@@ -66,13 +70,35 @@ struct FieldInfo {
     const FieldInfo* member(std::string_view memberName) const;  // Record: nullptr when unknown
 };
 
-enum class MethodArg : uint8_t { None, Int, Float, String };
+// What a binding's text argument is read as. Values: the operation takes arguments that no text gives (a vector,
+// several values): only a call by value reaches it.
+enum class MethodArg : uint8_t { None, Int, Float, String, Bool, Values };
 
 struct MethodInfo {
     std::string name;
     MethodArg arg = MethodArg::None;
+    // The arguments a call by value gives, in order.
+    std::vector<ValueKind> params;
+    // From a binding: the argument as text.
     std::function<void(Component*, std::string_view argument)> call;
+    // By value: `args` already match `params` (callWith checks).
+    std::function<void(Component*, std::span<const CallValue> args)> callValues;
+
+    // Whether `args` fit `params` in number and kinds; when not, why (for the caller's log line).
+    bool accepts(std::span<const CallValue> args, std::string* reason = nullptr) const;
+    // Runs the operation with `args` when they fit; false (and nothing runs) when they do not.
+    bool callWith(Component* c, std::span<const CallValue> args, std::string* reason = nullptr) const;
 };
+
+// What a call by value of an entity's operation did.
+struct CallOutcome {
+    int ran = 0;          // components that ran it
+    std::string refused;  // why a component with the operation did not run it (wrong arguments); empty if none
+};
+
+// Runs `method` with `args` on every live component of `entity` that declares it, in component order: a remote
+// call names an operation, not a component. Components whose operation takes other arguments are skipped.
+CallOutcome callOnComponents(Entity& entity, std::string_view method, std::span<const CallValue> args);
 
 enum Hook : uint32_t {
     hookUpdate = 1,
@@ -88,12 +114,25 @@ struct ComponentClass {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // The component's part of its entity's state stream, written on the owner and read on the other devices in
+    // the same order; empty when the component streams nothing.
+    std::function<void(Component&, StateStream&)> stream;
     // Level invariants for the scene checker; may be empty.
     std::function<void(Component&, CheckContext&)> check;
 
     const FieldInfo* field(std::string_view fieldName) const;
     const MethodInfo* method(std::string_view methodName) const;
 };
+
+// What a binding's text can give an operation with these arguments.
+MethodArg textArgumentOf(const std::vector<ValueKind>& params);
+// The text call of a typed operation: the text read as its one argument (an operation that takes none ignores it;
+// one that takes what no text gives does nothing).
+std::function<void(Component*, std::string_view)> textCall(const MethodInfo& info);
+// A stream operation over declared fields; a name that is no streamable field of `cls` is a programming error and
+// stops the program at start-up with the class and the name.
+std::function<void(Component&, StateStream&)> streamOfFields(const ComponentClass& cls,
+                                                             const std::vector<std::string>& fieldNames);
 
 namespace detail {
 
@@ -231,25 +270,78 @@ public:
     }
 
     ClassBuilder& method(std::string name, void (T::*op)()) {
-        cls.methods.push_back(
-            {std::move(name), MethodArg::None, [op](Component* c, std::string_view) { (static_cast<T*>(c)->*op)(); }});
+        MethodInfo info;
+        info.name = std::move(name);
+        info.call = [op](Component* c, std::string_view) { (static_cast<T*>(c)->*op)(); };
+        info.callValues = [op](Component* c, std::span<const CallValue>) { (static_cast<T*>(c)->*op)(); };
+        cls.methods.push_back(std::move(info));
         return *this;
     }
+    // The operations a binding gives a number or a text: the text is parsed as before, and a call by value gives
+    // the int, float or string itself.
     ClassBuilder& method(std::string name, void (T::*op)(int)) {
-        cls.methods.push_back({std::move(name), MethodArg::Int, [op](Component* c, std::string_view a) {
-                                   (static_cast<T*>(c)->*op)(parseIntArgument(a));
-                               }});
+        MethodInfo info;
+        info.name = std::move(name);
+        info.arg = MethodArg::Int;
+        info.params = {ValueKind::Int};
+        info.call = [op](Component* c, std::string_view a) { (static_cast<T*>(c)->*op)(parseIntArgument(a)); };
+        info.callValues = [op](Component* c, std::span<const CallValue> a) {
+            (static_cast<T*>(c)->*op)(std::get<int32_t>(a[0]));
+        };
+        cls.methods.push_back(std::move(info));
         return *this;
     }
     ClassBuilder& method(std::string name, void (T::*op)(float)) {
-        cls.methods.push_back({std::move(name), MethodArg::Float, [op](Component* c, std::string_view a) {
-                                   (static_cast<T*>(c)->*op)(parseFloatArgument(a));
-                               }});
+        MethodInfo info;
+        info.name = std::move(name);
+        info.arg = MethodArg::Float;
+        info.params = {ValueKind::Float};
+        info.call = [op](Component* c, std::string_view a) { (static_cast<T*>(c)->*op)(parseFloatArgument(a)); };
+        info.callValues = [op](Component* c, std::span<const CallValue> a) {
+            (static_cast<T*>(c)->*op)(std::get<float>(a[0]));
+        };
+        cls.methods.push_back(std::move(info));
         return *this;
     }
     ClassBuilder& method(std::string name, void (T::*op)(std::string)) {
-        cls.methods.push_back({std::move(name), MethodArg::String,
-                               [op](Component* c, std::string_view a) { (static_cast<T*>(c)->*op)(std::string(a)); }});
+        MethodInfo info;
+        info.name = std::move(name);
+        info.arg = MethodArg::String;
+        info.params = {ValueKind::String};
+        info.call = [op](Component* c, std::string_view a) { (static_cast<T*>(c)->*op)(std::string(a)); };
+        info.callValues = [op](Component* c, std::span<const CallValue> a) {
+            (static_cast<T*>(c)->*op)(std::get<std::string>(a[0]));
+        };
+        cls.methods.push_back(std::move(info));
+        return *this;
+    }
+
+    // An operation with typed arguments (bool, int, float, string, vector, rotation, int array), called by value;
+    // with a single bool, int, float or string argument a binding's text reaches it too.
+    template <class... A>
+    requires(sizeof...(A) > 0 && (detail::CallArgument<A> && ...)) ClassBuilder& method(std::string name,
+                                                                                        void (T::*op)(A...)) {
+        MethodInfo info;
+        info.name = std::move(name);
+        info.params = {detail::ValueOf<std::remove_cvref_t<A>>::kind...};
+        info.arg = textArgumentOf(info.params);
+        info.callValues = [op](Component* c, std::span<const CallValue> args) {
+            callUnpacked<A...>(static_cast<T*>(c), op, args, std::index_sequence_for<A...>{});
+        };
+        info.call = textCall(info);
+        cls.methods.push_back(std::move(info));
+        return *this;
+    }
+
+    // The component's stream operation: `op` sends each value when the stream is writing and receives them in the
+    // same order when it is reading.
+    ClassBuilder& stream(void (T::*op)(StateStream&)) {
+        cls.stream = [op](Component& c, StateStream& s) { (static_cast<T&>(c).*op)(s); };
+        return *this;
+    }
+    // The stream as a list of declared fields, in this order (each a bool, int, float, string or vector field).
+    ClassBuilder& stream(std::vector<std::string> fieldNames) {
+        cls.stream = streamOfFields(cls, fieldNames);
         return *this;
     }
 
@@ -262,6 +354,11 @@ public:
     static float parseFloatArgument(std::string_view a);
 
 private:
+    template <class... A, size_t... I>
+    static void callUnpacked(T* c, void (T::*op)(A...), std::span<const CallValue> args, std::index_sequence<I...>) {
+        (c->*op)(std::get<typename detail::ValueOf<std::remove_cvref_t<A>>::Stored>(args[I])...);
+    }
+
     ComponentClass& cls;
 };
 

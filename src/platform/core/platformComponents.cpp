@@ -6,6 +6,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
+#include "platform/room/networkView.h"
 #include "platform/ui/uiComponents.h"
 
 namespace crown {
@@ -26,6 +27,7 @@ void registerPlatformComponents() {
     registerPhysicsComponents();
     classOf<NavMeshAgent>();
     registerUiComponents();
+    classOf<NetworkView>();
 }
 
 }  // namespace crown

@@ -13,6 +13,7 @@
 #include "platform/physics/physics.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/render/camera.h"
+#include "platform/room/networkView.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/ui/immediateGui.h"
@@ -402,6 +403,20 @@ Entity* World::scanNearestWithTag(std::string_view tag, Vec3 point, const Entity
         }
     }
     return best;
+}
+
+NetworkView* World::networkView(int32_t viewId) const {
+    auto it = networkViewsById.find(viewId);
+    return it == networkViewsById.end() ? nullptr : it->second;
+}
+
+bool World::enlistNetworkView(NetworkView* view) {
+    return networkViewsById.emplace(view->viewId, view).second;
+}
+
+void World::dropNetworkView(NetworkView* view) {
+    auto it = networkViewsById.find(view->viewId);
+    if (it != networkViewsById.end() && it->second == view) networkViewsById.erase(it);
 }
 
 uint32_t World::acquireTransformCache() {

@@ -25,6 +25,7 @@ class OsServices;
 class Assets;
 class Collider;
 class Camera;
+class NetworkView;
 class PhysicsSystem;
 class UiSystem;
 struct TemplateAsset;
@@ -166,6 +167,13 @@ public:
     const std::vector<std::unique_ptr<Entity>>& allEntities() const { return entities; }
     size_t entityCount() const;
 
+    // Networked entities by view id (the same on every device of a room): a direct lookup, null when none.
+    NetworkView* networkView(int32_t viewId) const;
+    // Used by NetworkView: false when another live view has the id.
+    bool enlistNetworkView(NetworkView* view);
+    void dropNetworkView(NetworkView* view);
+    size_t networkViewCount() const { return networkViewsById.size(); }
+
     // The camera of the entity tagged "MainCamera", else the first camera found that draws to the screen.
     Camera* mainCamera() const;
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
@@ -282,6 +290,7 @@ private:
 
     std::vector<std::unique_ptr<Entity>> entities;
     std::unordered_map<std::string, TagList, TextHash, std::equal_to<>> tags;
+    std::unordered_map<int32_t, NetworkView*> networkViewsById;
     // How many entities not destroyed carry each name, so that looking for a name nobody has costs nothing.
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> nameCounts;
     // Spatial grids of the tags that have been searched by distance; a handful at most.

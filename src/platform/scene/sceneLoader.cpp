@@ -470,12 +470,17 @@ bool writeMethod(const FieldWrite& x) {
     if (!found)
         return x.fail("dangling reference: entity \"" + targetId + "\" has no operation " +
                       (out.component.empty() ? "" : out.component + ".") + out.method);
+    if (found->arg == MethodArg::Values)
+        return x.fail("operation " + out.method + " takes arguments that a binding cannot give");
     // An empty argument is allowed: a widget's value-changed binding passes the widget's own value.
     if (!out.argument.empty() && ((found->arg == MethodArg::Int && !wholeNumber(out.argument)) ||
-                                  (found->arg == MethodArg::Float && !finiteDecimal(out.argument))))
+                                  (found->arg == MethodArg::Float && !finiteDecimal(out.argument)) ||
+                                  (found->arg == MethodArg::Bool && out.argument != "true" && out.argument != "false")))
         return x.fail("operation " + out.method + " takes " +
-                      (found->arg == MethodArg::Int ? "a whole number" : "a number") + ", the argument is \"" +
-                      out.argument + "\"");
+                      (found->arg == MethodArg::Int     ? "a whole number"
+                       : found->arg == MethodArg::Float ? "a number"
+                                                        : "true or false") +
+                      ", the argument is \"" + out.argument + "\"");
     b = std::move(out);
     return true;
 }
