@@ -14,6 +14,8 @@
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/render/camera.h"
 #include "platform/room/networkView.h"
+#include "platform/room/offlineLink.h"
+#include "platform/room/roomClient.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/sceneLoader.h"
 #include "platform/ui/immediateGui.h"
@@ -33,10 +35,12 @@ World::World(Assets& assets)
       physicsSystem(std::make_unique<PhysicsSystem>(*this)),
       silentAudio(std::make_unique<SilentAudioDevice>(time.unscaledTime)),
       fakeAds(std::make_unique<FakeAdServices>()),
+      offlineRoom(std::make_unique<RoomClient>(*this, std::make_unique<OfflineLink>())),
       uiSystem(std::make_unique<UiSystem>(*this)) {
     preferenceStore = fallbackStore.get();
     audioDevice = silentAudio.get();
     adServices = fakeAds.get();
+    roomService = offlineRoom.get();
     registerPlatformComponents();
 }
 
@@ -87,6 +91,7 @@ void World::runFrame(float frameSeconds) {
     runInvokes();
     moveAgents();
     lateTickComponents();
+    roomService->deliver();
     drawFrame();
     resumeRoutines(WaitKind::EndOfFrame);
     destroyPending();

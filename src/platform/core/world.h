@@ -27,6 +27,7 @@ class Collider;
 class Camera;
 class NetworkView;
 class PhysicsSystem;
+class RoomService;
 class UiSystem;
 struct TemplateAsset;
 class TagGrid;
@@ -89,6 +90,9 @@ public:
     // The picture's quality settings, read by the window's renderer at each frame.
     GraphicsSettings& graphics() { return graphicsSettings; }
     const GraphicsSettings& graphics() const { return graphicsSettings; }
+    // The room service of the online duel: the world keeps an offline room of one unless the game sets its own.
+    RoomService& room() const { return *roomService; }
+    void setRoomService(RoomService* service) { roomService = service ? service : offlineRoom.get(); }
     // The interface widgets: pointer events, focus and the draw list of the frame.
     UiSystem& ui() { return *uiSystem; }
     // Web pages, sharing, quitting, screen sleep: the run's default (the desktop's) unless one is set here.
@@ -173,6 +177,7 @@ public:
     bool enlistNetworkView(NetworkView* view);
     void dropNetworkView(NetworkView* view);
     size_t networkViewCount() const { return networkViewsById.size(); }
+    const std::unordered_map<int32_t, NetworkView*>& networkViews() const { return networkViewsById; }
 
     // The camera of the entity tagged "MainCamera", else the first camera found that draws to the screen.
     Camera* mainCamera() const;
@@ -185,6 +190,8 @@ public:
     void loadSceneFile(const std::string& path);
     void reloadScene();
     const std::string& activeSceneName() const { return sceneName; }
+    // A load asked for in this frame that has not happened yet (it happens at the frame's end).
+    bool sceneLoadPending() const { return scenePending; }
     int activeSceneIndex() const { return sceneIndex; }
     // Loads now (used at start-up); returns false and fills `error` on a load error.
     bool loadSceneNow(std::string_view name, std::string& error);
@@ -281,6 +288,8 @@ private:
     AudioDevice* audioDevice = nullptr;
     std::unique_ptr<AdServices> fakeAds;
     AdServices* adServices = nullptr;
+    std::unique_ptr<RoomService> offlineRoom;
+    RoomService* roomService = nullptr;
     OsServices* osServices = nullptr;
     MouseCursor mouseCursor;
     GraphicsSettings graphicsSettings;

@@ -18,9 +18,13 @@
 #include "platform/os/osServices.h"
 #include "platform/prefs/memoryPreferenceStore.h"
 #include "platform/prefs/sqlitePreferenceStore.h"
+#include "platform/room/enetLink.h"
+#include "platform/room/roomClient.h"
+#include "platform/room/roomSettings.h"
 #include "platform/run/bots.h"
 #include "platform/run/scriptInput.h"
 #include "platform/scene/assets.h"
+#include "platform/settings/settings.h"
 
 namespace crown {
 namespace {
@@ -147,6 +151,11 @@ private:
         world->setInputSource(&input);
         input.live = frontend.liveInput();
         if (!frontend.attach(*world, error)) return false;
+        if (frontend.playsOnline()) {
+            room = std::make_unique<RoomClient>(
+                *world, std::make_unique<EnetLink>(roomAddressFromSettings(Settings::global())));
+            world->setRoomService(room.get());
+        }
         return options.inputPath.empty() || loadScript(error);
     }
 
@@ -293,6 +302,8 @@ private:
     // The store and the input outlive the world; components may still save while the world goes away.
     std::unique_ptr<PreferenceStore> prefs;
     RunInput input;
+    // The room client outlives the world too: components leave it while the world goes away.
+    std::unique_ptr<RoomService> room;
     std::unique_ptr<World> world;
     std::unique_ptr<ScriptInput> script;
     std::unique_ptr<InputSource> bot;

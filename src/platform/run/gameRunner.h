@@ -55,6 +55,9 @@ public:
     }
     // Fixed frames stop after a cap when the game slows or stops its clock; real-time frames play on.
     virtual bool fixedFrames() const { return true; }
+    // The room service reaches a real server (the settings' address, or one started in this process); otherwise
+    // the world keeps its offline room of one.
+    virtual bool playsOnline() const { return false; }
 };
 
 // Runs to the end and returns the exit code. Messages of the runner go to stderr; the game's log is the

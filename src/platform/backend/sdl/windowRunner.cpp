@@ -138,6 +138,7 @@ public:
     }
 
     bool fixedFrames() const override { return false; }
+    bool playsOnline() const override { return true; }
 
 private:
     // Only the desktop's own services copy through the window; a run that records its requests keeps doing so.
