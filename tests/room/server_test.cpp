@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
 #include "serverTestClient.h"
@@ -500,6 +501,65 @@ TEST(RoomServer, TheLimitsOfClientsRoomsAndEntitiesHold) {
     a.send(Destroy{100001});
     a.send(Spawn{100003, "C", {}, {}, 0});
     EXPECT_FALSE(a.got(MessageKind::Refused, 200ms));
+}
+
+// Valid messages with bytes flipped, cut or added, in a room and out of it: the server refuses what it must and
+// goes on serving everyone else.
+TEST(RoomServer, MutatedPacketsNeverStopTheServer) {
+    ServerSettings settings = LoopbackServer::quickSettings();
+    settings.maxFaults = 1000000;
+    settings.messagesPerSecond = 100000;
+    Pair p(settings);
+    p.meet();
+    p.a.send(Spawn{100001, "DuelCastle", {}, {}, 0});
+    const std::vector<Message> seeds = {
+        Spawn{100002, "Soldier", {1, 2, 3}, {}, 0},
+        Destroy{100001},
+        Call{100001, CallTarget::Master, "ClientSpawn", {Vec3{1, 0.25f, 2}, int32_t{1}}},
+        Call{7, CallTarget::All, "StartGame", {}},
+        Stream{100001, {80.0f, Vec3{1, 0, 2}, Quat{}, true, std::vector<int32_t>{1, 2}}},
+        LoadScene{"Battlefield"},
+        SetNickname{"Ann"},
+        JoinRandom{},
+        CreateRoom{2},
+        LeaveRoom{},
+        Hello{protocolVersion, "1", "Ann"},
+    };
+    std::mt19937 random(20261225);
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<uint8_t> bytes = encode(seeds[random() % seeds.size()]);
+        switch (random() % 4) {
+            case 0:
+                bytes[random() % bytes.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+                break;
+            case 1:
+                bytes.resize(random() % bytes.size() + 1);
+                break;
+            case 2:
+                bytes.push_back(static_cast<uint8_t>(random()));
+                break;
+            default:
+                break;
+        }
+        (i % 2 ? p.a : p.b).sendRaw(bytes, random() % 2 ? streamChannel : reliableChannel);
+        if (i % 100 == 0) {
+            p.a.pump(1ms);
+            p.b.pump(1ms);
+        }
+    }
+    // Everyone else is served as before: two newcomers meet and relay a call.
+    TestClient c, d;
+    ASSERT_TRUE(c.hello(p.server.port(), "9", "Cid"));
+    ASSERT_TRUE(d.hello(p.server.port(), "9", "Dot"));
+    auto jc = c.joinOrCreate();
+    ASSERT_TRUE(jc);
+    ASSERT_TRUE(d.joinOrCreate());
+    c.send(Spawn{jc->actor * viewIdsPerActor + 1, "DuelCastle", {}, {}, 0});
+    c.send(Call{jc->actor * viewIdsPerActor + 1, CallTarget::Others, "Ping", {int32_t{42}}});
+    auto called = d.take<Called>(5s);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(called->method, "Ping");
+    EXPECT_LE(p.server.stats().largestRoom, 2);
 }
 
 }  // namespace
