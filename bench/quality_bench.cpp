@@ -7,7 +7,6 @@
 // the window and the renderer, so the difference is the battle's and the level's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +51,7 @@ constexpr bool shortRun = false;
 constexpr bool shortRun = true;
 #endif
 constexpr int meetingFrames = shortRun ? 2 : 60;  // the armies walk into each other before frames are timed
-constexpr int memoryFrames = shortRun ? 3 : 120;
+constexpr int memoryFrames = shortRun ? 3 : 30;
 constexpr const char* memoryOption = "--peak-memory-of-level=";
 constexpr int bareWindow = -1;
 
@@ -61,9 +61,14 @@ double threadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// The process's own high-water mark of resident memory. (getrusage's maximum is no use in a child: Linux keeps
+// the parent's across the start of a new program.)
 double peakMemoryMegabytes() {
-    rusage usage{};
-    return getrusage(RUSAGE_SELF, &usage) == 0 ? static_cast<double>(usage.ru_maxrss) / 1024.0 : 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
 }
 
 struct Drawing {
@@ -231,6 +236,7 @@ bool printPeakMemories(const char* self) {
         }
         std::printf("  %-8s %8.1f MB  (+%.1f MB over the window)\n", levels[static_cast<size_t>(level)].name.c_str(),
                     peak, peak - bare);
+        std::fflush(stdout);
     }
     return true;
 }
