@@ -5,6 +5,7 @@
 
 #include "battleground/Character.h"
 #include "battleground/Mobile.h"
+#include "battleground/Settings.h"
 #include "battleground/numberText.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -205,8 +206,7 @@ void CharacterManager::beginDrag(const Troop& chosen) {
     Entity* copy = world().spawn(button, {}, crown::Quat::identity());
     if (!copy) return;
     // Under the settings menu's entity, which lies over the match screen; without one, the buttons' canvas.
-    Entity* parent = nullptr;
-    if (crown::Component* settings = findSettings()) parent = &settings->entity();
+    Entity* parent = settingsCarrier();
     if (!parent) {
         parent = source;
         while (parent->parent() && !parent->get<crown::Canvas>()) parent = parent->parent();
@@ -234,10 +234,9 @@ void CharacterManager::beginDrag(const Troop& chosen) {
     canDrag = true;
 }
 
-crown::Component* CharacterManager::findSettings() const {
-    for (auto& e : world().allEntities())
-        if (!e->isDestroyed())
-            if (crown::Component* c = e->getByClassName("Settings")) return c;
+crown::Entity* CharacterManager::settingsCarrier() {
+    for (Entity* e = Settings::settingsMenu.get(); e; e = e->parent())
+        if (e->get<Settings>()) return e;
     return nullptr;
 }
 

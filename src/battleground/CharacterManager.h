@@ -101,7 +101,8 @@ private:
     void chargeBomb();
     void dropBomb(crown::Vec3 point);
     void beginDrag(const Troop& chosen);
-    crown::Component* findSettings() const;
+    // The entity that carries the level's settings menu, whose canvas lies over the match screen.
+    static crown::Entity* settingsCarrier();
     static crown::Quat turnTowards(crown::Vec3 normal);
 
     int32_t selectedUnit = 0;

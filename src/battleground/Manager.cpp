@@ -8,6 +8,7 @@
 #include "battleground/Castle.h"
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
+#include "battleground/Settings.h"
 #include "battleground/battleReport.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -27,7 +28,6 @@ constexpr int firstLevel = 1;
 constexpr int lastLevel = 17;
 constexpr std::string_view levelScenePrefix = "scene";
 constexpr std::string_view levelSelectScene = "levelselect";
-constexpr std::string_view settingsMenuName = "Settings menu";
 
 // The text of a label: on the entity itself or, for a button, on the first text below it.
 crown::UiText* labelOf(const crown::Ref<crown::Entity>& e) {
@@ -244,8 +244,7 @@ void Manager::fadeStartPanel() {
 // The minimap would cover the panels that lie over the match.
 void Manager::showMinimapWhenFree() {
     if (!Minimap) return;
-    const bool settingsShown = world().find(settingsMenuName) != nullptr;
-    const bool free = !shown(StartMenu) && !settingsShown && !shown(GameOverMenu) && !shown(VictoryMenu);
+    const bool free = !shown(StartMenu) && !Settings::menuShown() && !shown(GameOverMenu) && !shown(VictoryMenu);
     Minimap->setActive(showMinimap && free);
 }
 

@@ -8,6 +8,7 @@
 #include "battleground/DeleteParticles.h"
 #include "battleground/Manager.h"
 #include "battleground/Mobile.h"
+#include "battleground/Settings.h"
 #include "battleground/WalkArea.h"
 #include "battleground/archer.h"
 
@@ -24,6 +25,7 @@ void registerBattlegroundComponents() {
     classOf<Castle>();
     classOf<Mobile>();
     classOf<CamController>();
+    classOf<::Settings>();
 }
 
 }  // namespace crown

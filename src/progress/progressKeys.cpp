@@ -70,7 +70,7 @@ const std::vector<CatalogueEntry>& fixedKeys() {
               &totalCapturedBase,    &totalLostBase,  &totalRetreat,   &tmpLevelGoldTime,   &gems,
               &qualityLevel,         &antiAliasing,   &vsync,          &textureQuality,     &blendWeights,
               &anisotropicFiltering, &shadowDistance, &shadowCascades, &shadowProjection,   &camera,
-              &soundEnabled})
+              &soundEnabled,         &settingsWritten})
             list.push_back({k->name, KeyType::Int});
         for (const FloatKey* k : {&totalGameplayTime, &ambientLight, &volume, &camMoveSpeed, &camZoomSpeed,
                                   &camMouseSensitivity, &camClampAngle})

@@ -75,6 +75,8 @@ inline const FloatKey camMoveSpeed{"camMoveSpeed"};
 inline const FloatKey camZoomSpeed{"camZoomSpeed"};
 inline const FloatKey camMouseSensitivity{"camMouseSensitivity"};
 inline const FloatKey camClampAngle{"camClampAngle"};
+// 1 once the settings menu has written its defaults: a camera speed of 0 is then the player's own choice.
+inline const IntKey settingsWritten{"settingsWritten"};
 
 // ---- Others -------------------------------------------------------------------------------------------
 inline const StringKey username{"Username"};

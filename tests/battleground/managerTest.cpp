@@ -16,6 +16,7 @@
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
+#include "battleground/Settings.h"
 #include "battleground/battleReport.h"
 #include "game/gameComponents.h"
 #include "managerTestSupport.h"
@@ -490,8 +491,9 @@ class MinimapVisibility : public ::testing::TestWithParam<MinimapCase> {};
 TEST_P(MinimapVisibility, ShowsWhenWantedAndNoPanelCoversTheMatch) {
     const MinimapCase& c = GetParam();
     MatchScreen m;
-    Entity* settings = m.w.world.createEntity("Settings menu");
+    Entity* settings = m.w.world.createEntity("Settings menu content");
     settings->setActive(c.settingsMenu);
+    ::Settings::settingsMenu = settings;
     m.openMatch({.killEnemies = 5});
     m.manager->showMinimap = c.wanted;
     m.startPanel->setActive(c.startPanel);

@@ -51,6 +51,7 @@ const std::vector<KeyCase>& everyFixedKey() {
         {"camZoomSpeed", KeyType::Float, &camZoomSpeed.name},
         {"camMouseSensitivity", KeyType::Float, &camMouseSensitivity.name},
         {"camClampAngle", KeyType::Float, &camClampAngle.name},
+        {"settingsWritten", KeyType::Int, &settingsWritten.name},
         {"Username", KeyType::String, &username.name},
         {"camera", KeyType::Int, &camera.name},
         {"soundEnabled", KeyType::Int, &soundEnabled.name},
