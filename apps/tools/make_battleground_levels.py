@@ -16,6 +16,7 @@ from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
 import bg_shop
+import bg_settings_menu
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
@@ -547,6 +548,7 @@ def game_panel():
                tap_sfx() + [call("surrender")], sprite="button_parchment", size=18),
         button("Show/hide minimap", "+", at((1, 1), (-170, -10), (52, 52)),
                tap_sfx() + [call("showHideMinimap")], size=30),
+        bg_settings_menu.gear_button("Settings button", at((1, 1), (-232, -10), (52, 52))),
         node("Minimap", [at((1, 1), (-12, -72), (250, 170)), image([0.05, 0.07, 0.05, 0.85], raycast=False)], [
             node("Minimap view", [fill(4), {"type": "UiRawImage", "fields": {"texture": MINIMAP_TEXTURE,
                                                                              "raycastTarget": False}}],
@@ -625,6 +627,7 @@ def start_panel():
     board["children"].append(button("Mission button", "?", at((1, 1), (-18, -18), (52, 52)),
                                     tap_sfx() + [call("openMissionPanel")], size=28))
     board["children"].append(bg_shop.units_button())
+    board["children"].append(bg_settings_menu.gear_button("Settings button", at((0, 1), (18, -18), (52, 52))))
     return panel
 
 
@@ -656,6 +659,7 @@ def match_screen_template():
              "orthographic": True, "orthographicSize": MINIMAP_SIZE, "backgroundColor": [0.2, 0.32, 0.16, 1],
              "targetTexture": MINIMAP_TEXTURE, "targetSize": [300, 200], "targetInterval": 2}}]},
         {"template": "battleground/ui/bombRange"},
+        bg_settings_menu.instance(),
     ]
     root = {"id": "root", "name": "Manager",
             "components": [{"type": "AudioSource"}],
@@ -691,6 +695,7 @@ def outputs():
         bg_shop.check(level)
     files = {os.path.join(ASSETS, "templates", *SCREEN_TEMPLATE.split("/")) + ".json": match_screen_template()}
     files.update(bg_shop.outputs(ASSETS))
+    files.update(bg_settings_menu.outputs(ASSETS))
     for level in LEVELS:
         files[os.path.join(ASSETS, "scenes", level.name + ".json")] = scene_text(level)
     build = os.path.join(ASSETS, "scenes", "build.json")

@@ -10,6 +10,7 @@
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
 #include "game/art/menuArt.h"
+#include "game/art/settingsArt.h"
 #include "game/art/shopArt.h"
 #include "game/art/soldierArt.h"
 #include "platform/cache/diskCache.h"
@@ -81,6 +82,7 @@ std::vector<TextureRecipe> buildRecipes() {
     addSized(r, "panel_gold_badge", 256, 256, [](int size, int) { return makeGoldSeal(size); });
     r.push_back({"panel_wide", widePanelWidth, widePanelHeight, makeWidePanel});
     r.push_back({"results_panel", resultsPanelWidth, resultsPanelHeight, makeResultsPanel});
+    r.push_back({"icon_gear", gearIconSize, gearIconSize, makeGearIcon});
     r.push_back({"badge_gold", badgeSize, badgeSize, [] { return makeBadge(BadgeMetal::gold); }});
     r.push_back({"badge_silver", badgeSize, badgeSize, [] { return makeBadge(BadgeMetal::silver); }});
     for (int rank = 0; rank < rankCount; ++rank)
