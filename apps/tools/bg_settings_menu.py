@@ -62,7 +62,8 @@ LIGHTING_DROPDOWNS = [
 
 # Sliders: (field of Settings, id, caption, lowest, highest, value placed in the scene, operation). The placed
 # values are the defaults a new player gets: the brightness keeps the renderer's own soft light, the shadow
-# distance the default quality level's, the camera values a comfortable pace over the field.
+# distance the default quality level's, the camera a comfortable pace over the field: 20 units a second, 4 units
+# a wheel notch, a quarter of a degree of look a pixel, up to 40 degrees either way.
 VOLUME_SLIDER = ("volumeSlider", "volume", "Master volume", 0, 1, 1, "SetVolume")
 LIGHTING_SLIDERS = [
     ("brightnessSlider", "brightness", "Brightness", 0, 1, 0.61, "SetAmbientLight"),
@@ -70,8 +71,8 @@ LIGHTING_SLIDERS = [
 ]
 CAMERA_SLIDERS = [
     ("camMoveSpeedSlider", "camMoveSpeed", "Move speed", 0, 60, 20, "SetCamMoveSpeed"),
-    ("camZoomSpeedSlider", "camZoomSpeed", "Zoom speed", 0, 40, 10, "SetCamZoomSpeed"),
-    ("camMouseSensitivitySlider", "camMouseSensitivity", "Mouse sensitivity", 0, 10, 3, "SetCamMouseSensitivity"),
+    ("camZoomSpeedSlider", "camZoomSpeed", "Zoom speed", 0, 20, 4, "SetCamZoomSpeed"),
+    ("camMouseSensitivitySlider", "camMouseSensitivity", "Mouse sensitivity", 0, 1, 0.25, "SetCamMouseSensitivity"),
     ("camClampAngleSlider", "camClampAngle", "Look angle", 0, 80, 40, "SetCamClampAngle"),
 ]
 
