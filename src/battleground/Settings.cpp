@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "battleground/CamController.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/log/log.h"
@@ -450,23 +451,34 @@ void Settings::SetShadowDistance() {
 
 namespace {
 
+// Each camera value: its key, its slider and the camera's shared value it sets.
 struct CameraSetting {
     const keys::FloatKey* key;
     crown::Ref<crown::Entity> Settings::*slider;
+    float* value;
 };
 
 const std::array<CameraSetting, 4> cameraSettings{{
-    {&keys::camMoveSpeed, &Settings::camMoveSpeedSlider},
-    {&keys::camZoomSpeed, &Settings::camZoomSpeedSlider},
-    {&keys::camMouseSensitivity, &Settings::camMouseSensitivitySlider},
-    {&keys::camClampAngle, &Settings::camClampAngleSlider},
+    {&keys::camMoveSpeed, &Settings::camMoveSpeedSlider, &CamController::movespeed},
+    {&keys::camZoomSpeed, &Settings::camZoomSpeedSlider, &CamController::zoomSpeed},
+    {&keys::camMouseSensitivity, &Settings::camMouseSensitivitySlider, &CamController::mouseSensitivity},
+    {&keys::camClampAngle, &Settings::camClampAngleSlider, &CamController::clampAngle},
 }};
+
+const CameraSetting& cameraSettingOf(const keys::FloatKey& key) {
+    for (const CameraSetting& c : cameraSettings)
+        if (c.key == &key) return c;
+    return cameraSettings.front();
+}
 
 }  // namespace
 
+// A level without a camera slider keeps the camera's value in force.
 void Settings::writeCameraDefaults() {
-    for (const CameraSetting& c : cameraSettings)
-        if (const crown::UiSlider* s = sliderOf(this->*c.slider)) keys::write(world().prefs(), *c.key, s->value);
+    for (const CameraSetting& c : cameraSettings) {
+        const crown::UiSlider* s = sliderOf(this->*c.slider);
+        keys::write(world().prefs(), *c.key, s ? s->value : *c.value);
+    }
 }
 
 void Settings::loadCamera() {
@@ -485,8 +497,7 @@ void Settings::storeCamera(const keys::FloatKey& key, const crown::Ref<crown::En
 }
 
 void Settings::applyCamera(const keys::FloatKey& key, float value) {
-    (void)key;
-    (void)value;
+    *cameraSettingOf(key).value = value;
 }
 
 void Settings::SetCamMoveSpeed() {

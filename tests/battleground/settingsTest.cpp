@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../platform/prefs/prefsTestSupport.h"
+#include "battleground/CamController.h"
 #include "battleground/Settings.h"
 #include "crownBuildPaths.h"
 #include "game/gameComponents.h"
@@ -23,6 +24,7 @@
 #include "platform/render/graphicsSettings.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/checker.h"
+#include "platform/scene/sceneLoader.h"
 #include "platform/ui/uiComponents.h"
 #include "progress/progressKeys.h"
 
@@ -81,6 +83,9 @@ public:
         : assets(CROWN_SOURCE_ASSETS), world(assets) {
         registerGameComponents();
         world.setPreferenceStore(&store);
+        // The camera's values outlive levels; each case starts from a fresh game.
+        CamController::movespeed = CamController::zoomSpeed = CamController::mouseSensitivity =
+            CamController::clampAngle = 0;
         Entity* root = world.createEntity("Settings menu");
         root->add<Canvas>();
         content = child("Settings menu content", root);
@@ -191,6 +196,10 @@ TEST(SettingsFirstTick, AnEmptyStoreGetsTheEngineSettingsAndTheScenesSlidersAndN
     ASSERT_TRUE(level.world.graphics().ambientLight().has_value());
     EXPECT_EQ(level.world.graphics().ambientLight()->r, 0.45f);
     EXPECT_EQ(level.graphics().shadowDistance, 120);
+    EXPECT_EQ(CamController::movespeed, 20);
+    EXPECT_EQ(CamController::zoomSpeed, 5);
+    EXPECT_EQ(CamController::mouseSensitivity, 3);
+    EXPECT_EQ(CamController::clampAngle, 80);
 }
 
 TEST(SettingsFirstTick, HidesTheMenuAndAllPagesButTheGeneralOne) {
@@ -253,6 +262,7 @@ TEST(SettingsFirstTick, AStoredChoiceIsAppliedAndShownOnItsControl) {
     EXPECT_EQ(level.sliderOf(s.brightnessSlider).value, 0.7f);
     EXPECT_EQ(level.sliderOf(s.volumeSlider).value, 0.25f);
     EXPECT_EQ(level.sliderOf(s.camZoomSpeedSlider).value, 9);
+    EXPECT_EQ(CamController::zoomSpeed, 9);
 }
 
 TEST(SettingsFirstTick, DeleteSavedKeysClearsTheWholeStoreAndWritesTheDefaults) {
@@ -403,6 +413,14 @@ TEST(SettingsControls, EachChoiceReachesTheEngine) {
     s.Mute();
     EXPECT_EQ(level.world.audio().masterVolume(), 0.0f);
     EXPECT_EQ(level.sliderOf(s.volumeSlider).value, 0.0f);
+    level.drag(s.camMoveSpeedSlider, 12.5f, &S::SetCamMoveSpeed);
+    EXPECT_EQ(CamController::movespeed, 12.5f);
+    level.drag(s.camZoomSpeedSlider, 7, &S::SetCamZoomSpeed);
+    EXPECT_EQ(CamController::zoomSpeed, 7);
+    level.drag(s.camMouseSensitivitySlider, 1.5f, &S::SetCamMouseSensitivity);
+    EXPECT_EQ(CamController::mouseSensitivity, 1.5f);
+    level.drag(s.camClampAngleSlider, 45, &S::SetCamClampAngle);
+    EXPECT_EQ(CamController::clampAngle, 45);
 }
 
 TEST(SettingsControls, AnAntiAliasingOptionOutsideZeroToThreeChangesNothing) {
@@ -532,6 +550,8 @@ TEST(SettingsNextLevel, ACameraSpeedOfZeroChosenByThePlayerSurvivesTheNextLevel)
     EXPECT_EQ(store.getFloat("camMoveSpeed"), 0.0f);
     EXPECT_EQ(store.getInt("Vsync"), 0);
     EXPECT_EQ(next.sliderOf(next.settings->camMoveSpeedSlider).value, 0.0f);
+    EXPECT_EQ(CamController::movespeed, 0.0f);
+    EXPECT_EQ(CamController::zoomSpeed, 5.0f);
     EXPECT_EQ(next.graphics().vSyncCount, 0);
 }
 
@@ -633,6 +653,96 @@ TEST(SettingsEditedStore, SeveralBadValuesMakeOneLineAndGoodOnesNone) {
     EXPECT_EQ(lines[0], "Settings: the stored Vsync 9 (now 2), volume 4 (now 1) out of range");
     EXPECT_EQ(level.graphics().vSyncCount, 2);
     EXPECT_EQ(level.world.audio().masterVolume(), 1.0f);
+}
+
+// ---- The menu's template, in a screen of its own and in a battle ground level -----------------------------------
+
+TEST(SettingsTemplate, AnInstanceSetsItsOwnMultiplayerAndKeepsEveryControl) {
+    MemoryPreferenceStore store;
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    registerGameComponents();
+    world.setPreferenceStore(&store);
+    std::vector<LoadIssue> issues;
+    ASSERT_TRUE(loadSceneText(world,
+                              R"({"entities": [{"template": "battleground/ui/settingsMenu", "components": [
+                                  {"type": "Settings", "fields": {"multiplayer": true}}]}]})",
+                              "duel.json", issues));
+    EXPECT_TRUE(issues.empty()) << issues.front().text();
+    Entity* root = world.findEvenHidden("Settings menu");
+    ASSERT_NE(root, nullptr);
+    ::Settings* s = root->get<::Settings>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->multiplayer);
+    EXPECT_FALSE(s->deleteSavedKeys);
+    std::vector<std::string> levels;
+    for (const QualityLevel& l : GraphicsSettings::levels()) levels.push_back(l.name);
+    ASSERT_TRUE(s->qualityDropdown);
+    EXPECT_EQ(s->qualityDropdown->get<UiDropdown>()->options, levels);
+    ASSERT_TRUE(s->antiAliasingDropdown);
+    EXPECT_EQ(s->antiAliasingDropdown->get<UiDropdown>()->options.size(), 4u);
+    for (const Ref<Entity>* control :
+         {&s->VsyncDropdown, &s->textureQualityDropdown, &s->blendWeightsDropdown, &s->anisotropicFilteringDropdown,
+          &s->shadowCascadesDropdown, &s->shadowProjectionDropdown})
+        EXPECT_TRUE(*control && (*control)->get<UiDropdown>());
+    for (const Ref<Entity>* control :
+         {&s->brightnessSlider, &s->volumeSlider, &s->shadowDistanceSlider, &s->camMoveSpeedSlider,
+          &s->camZoomSpeedSlider, &s->camMouseSensitivitySlider, &s->camClampAngleSlider})
+        EXPECT_TRUE(*control && (*control)->get<UiSlider>());
+    world.runFrame(frameSeconds);
+    EXPECT_FALSE(::Settings::menuShown());
+    s->openSettingsMenu();
+    EXPECT_TRUE(::Settings::menuShown());
+    EXPECT_EQ(world.time.timeScale, 1.0f);
+}
+
+// The gear button that is on the screen now, on the start panel or on the game panel.
+UiButton* shownGear(World& world) {
+    for (auto& e : world.allEntities())
+        if (!e->isDestroyed() && e->name() == "Settings button" && e->activeInHierarchy()) return e->get<UiButton>();
+    return nullptr;
+}
+
+TEST(SettingsTemplate, ALevelsGearsOpenTheMenuBeforeAndDuringTheMatchAndClosingResumesWhatWasStopped) {
+    MemoryPreferenceStore store;
+    Assets assets(CROWN_SOURCE_ASSETS);
+    World world(assets);
+    registerGameComponents();
+    world.setPreferenceStore(&store);
+    std::string error;
+    ASSERT_TRUE(world.loadSceneNow("scene1", error)) << error;
+    world.runFrame(frameSeconds);
+    ASSERT_TRUE(::Settings::settingsMenu);
+    EXPECT_FALSE(::Settings::menuShown());
+    EXPECT_EQ(store.getInt("settingsWritten"), 1);
+    Entity* manager = world.find("Manager");
+    ASSERT_NE(manager, nullptr);
+
+    // On the start panel, time already stands still: closing the menu leaves it so.
+    UiButton* gear = shownGear(world);
+    ASSERT_NE(gear, nullptr);
+    gear->click();
+    EXPECT_TRUE(::Settings::menuShown());
+    EXPECT_EQ(world.time.timeScale, 0.0f);
+    world.find("Close button")->get<UiButton>()->click();
+    EXPECT_FALSE(::Settings::menuShown());
+    EXPECT_EQ(world.time.timeScale, 0.0f);
+
+    // During the match the menu stops it and closing starts it again.
+    world.find("Start button")->get<UiButton>()->click();
+    for (int i = 0; i < 60; ++i) world.runFrame(frameSeconds);  // the start panel fades out
+    ASSERT_NE(world.find("Game panel"), nullptr);
+    ASSERT_EQ(world.time.timeScale, 1.0f);
+    gear = shownGear(world);
+    ASSERT_NE(gear, nullptr);
+    gear->click();
+    EXPECT_TRUE(::Settings::menuShown());
+    EXPECT_EQ(world.time.timeScale, 0.0f);
+    world.find("Camera tab")->get<UiButton>()->click();
+    EXPECT_TRUE(world.find("Camera panel") != nullptr);
+    EXPECT_EQ(world.find("General panel"), nullptr);
+    world.find("Close button")->get<UiButton>()->click();
+    EXPECT_EQ(world.time.timeScale, 1.0f);
 }
 
 // ---- The scene checker --------------------------------------------------------------------------------------
