@@ -24,8 +24,8 @@ BOARD = (880, 600)
 TABS_TOP = 96          # from the board's top to the tabs' top
 TAB_SIZE = (190, 56)
 PAGE_TOP = 166         # from the board's top to the pages' top
-PAGE_BOTTOM = 118      # from the board's foot to the pages' foot, above the close button
-ROW_HEIGHT = 50
+PAGE_BOTTOM = 124      # from the board's foot to the pages' foot, above the close button
+ROW_HEIGHT = 48
 CONTROL_WIDTH = 390
 TITLE_RED = [0.55, 0.16, 0.08, 1]
 PAGE_INSET = [0.89, 0.8, 0.62, 0.85]
@@ -34,6 +34,9 @@ SLIDER_BACK = [0.3, 0.2, 0.12, 0.95]
 SLIDER_FILL = [0.85, 0.62, 0.25, 1]
 SLIDER_HANDLE = [0.98, 0.93, 0.8, 1]
 LIST_HIGHLIGHT = [0.93, 0.75, 0.4, 1]
+DROPDOWN_FACE = [0.99, 0.96, 0.88, 1]
+DROPDOWN_EDGE = [0.35, 0.22, 0.1, 0.9]
+DIM = [0, 0, 0, 0.4]
 
 # The pages: (entity name, tab name, tab caption, operation that shows it).
 PAGES = [
@@ -97,7 +100,7 @@ def dropdown(index, spec):
     _, ident, caption, entries, method = spec
     box = ui.node(caption + " dropdown", [
         ui.at((1, 0.5), (-12, 0), (CONTROL_WIDTH, ROW_HEIGHT - 10), (1, 0.5)),
-        ui.image([1, 1, 1, 1], "button_parchment"),
+        ui.image(DROPDOWN_FACE), ui.outline(DROPDOWN_EDGE, (2, -2)),
         {"type": "UiDropdown", "fields": {"options": entries, "fontSize": 20, "textColor": ui.DARK_INK,
                                           "listColor": ui.PARCHMENT, "itemHighlightColor": LIST_HIGHLIGHT,
                                           "onValueChanged": taps(method)}}], ident=ident)
@@ -121,7 +124,7 @@ def page(index, rows):
     mark = ui.node("Tab mark", [ui.rect((0.5, 1), (0.5, 1), (0.5, 0), (tab_x, 2), (TAB_SIZE[0] - 20, 6)),
                                 ui.image(TAB_MARK, raycast=False)])
     return ui.node(name, [ui.rect((0, 0), (1, 1), (0.5, 0.5), (0, (PAGE_BOTTOM - PAGE_TOP) / 2),
-                                  (-56, -(PAGE_TOP + PAGE_BOTTOM))),
+                                  (-120, -(PAGE_TOP + PAGE_BOTTOM))),
                           ui.image(PAGE_INSET, raycast=True)], [mark] + rows, ident=ident_of(name))
 
 
@@ -177,7 +180,7 @@ def template_text():
         *tabs(),
         general_page(), music_page(), lighting_page(), camera_page(),
         close])
-    content = ui.node("Settings menu content", [ui.fill(), ui.image([0, 0, 0, 0.55], raycast=True)], [board],
+    content = ui.node("Settings menu content", [ui.fill(), ui.image(DIM, raycast=True)], [board],
                       ident="content")
     root = {"id": "root", "name": "Settings menu",
             "components": [{"type": "Canvas", "fields": {"renderMode": "screenSpace", "sortOrder": SORT_ORDER,
