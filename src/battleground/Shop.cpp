@@ -104,6 +104,12 @@ void Shop::declare(crown::ClassBuilder<Shop>& b) {
             if (s.gemAmount < 0) ctx.fail("gemAmount", "is negative; gems are never taken for time played");
             if (s.maxDefeatGems < 0) ctx.fail("maxDefeatGems", "is negative");
             if (s.gemsVictory < 0) ctx.fail("gemsVictory", "is negative");
+            // One price per troop: a troop without one would be free.
+            for (const auto& e : ctx.world.allEntities())
+                if (const CharacterManager* m = e->isDestroyed() ? nullptr : e->get<CharacterManager>();
+                    m && m->troops.size() != s.gemCounts.size())
+                    ctx.fail("gemCounts", "has " + std::to_string(s.gemCounts.size()) + " prices for the " +
+                                              std::to_string(m->troops.size()) + " troops of the level");
         });
 }
 

@@ -15,6 +15,7 @@
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
+#include "battleground/Shop.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
@@ -284,6 +285,8 @@ constexpr int framesReadingResults = 90;
 // A level button starts the load after half a second; the bot taps again only if nothing happened.
 constexpr int framesAfterLevelTap = 120;
 constexpr int framesAfterStartPress = 90;
+// A tap in the shop shows its answer in the next frames; the bot reads it then.
+constexpr int framesAfterShopTap = 10;
 // How often the bot thinks about the battle, in frames, when its hand is free.
 constexpr int framesBetweenDecisions = 6;
 constexpr int framesBetweenCommands = 240;
@@ -456,6 +459,7 @@ private:
 
     // A level.
     void playLevel();
+    bool shop();
     bool pressStart();
     bool readResult();
     void look();
@@ -494,6 +498,11 @@ private:
 
     // Level selection.
     int framesOnSelection = 0;
+
+    // The shop on the start panel: opened once, its units looked at from the last, one bought at most.
+    enum class ShopVisit { notYet, open, looking, closing, done };
+    ShopVisit shopVisit = ShopVisit::notYet;
+    int shopCandidate = 0;
 
     // The match.
     bool started = false;
@@ -598,7 +607,7 @@ void BattlegroundBot::Mind::chooseLevel() {
 
 void BattlegroundBot::Mind::playLevel() {
     if (!started) {
-        pressStart();
+        if (!shop()) pressStart();
         return;
     }
     if (readResult()) return;
@@ -612,6 +621,65 @@ void BattlegroundBot::Mind::playLevel() {
         return;
     }
     cooldown = framesBetweenDecisions - 1;
+}
+
+// Before the match, on a level with a shop: open it from the start panel, look at the units from the strongest
+// (the last) down, buy the first one whose unlock button offers it, and close the shop. True while the visit
+// goes on; the start button waits for it.
+bool BattlegroundBot::Mind::shop() {
+    if (passive || shopVisit == ShopVisit::done || frames < framesReadingPanel) return false;
+    Shop* s = world.findComponent<Shop>();
+    Entity* units = s ? s->unitsButton.get() : nullptr;
+    Entity* panel = s ? s->panel() : nullptr;
+    Entity* buttons = s ? s->buttonPanel.get() : nullptr;
+    if (!s || !panel || !buttons) {
+        shopVisit = ShopVisit::done;
+        return false;
+    }
+    auto tapped = [&](Entity* widget) {
+        if (!tapWidget(widget)) return false;
+        cooldown = framesAfterShopTap;
+        return true;
+    };
+    switch (shopVisit) {
+        case ShopVisit::notYet:
+            if (!units || !units->activeInHierarchy() || !tapped(units)) break;
+            shopVisit = ShopVisit::open;
+            shopCandidate = buttons->childCount() - 1;
+            return true;
+        case ShopVisit::open:
+            if (!panel->activeInHierarchy() || shopCandidate < 1) {
+                shopVisit = ShopVisit::closing;
+                return true;
+            }
+            if (!tapped(buttons->findChild(std::to_string(shopCandidate)))) break;
+            shopVisit = ShopVisit::looking;
+            return true;
+        case ShopVisit::looking: {
+            Entity* unlock = s->unlockButton.get();
+            const std::string offer = unlock ? textBelow(*unlock) : std::string();
+            if (s->selectedUnit() == shopCandidate && offer == "Unlock unit") {
+                const std::string name = s->unitNameLabel ? textBelow(*s->unitNameLabel) : std::string();
+                if (!tapped(unlock)) break;
+                trace("buys unit %d (%s) in the shop", shopCandidate, name.c_str());
+                counts.unitsBought.push_back(name);
+                shopVisit = ShopVisit::closing;
+                return true;
+            }
+            --shopCandidate;
+            shopVisit = ShopVisit::open;
+            return true;
+        }
+        case ShopVisit::closing:
+            if (panel->activeInHierarchy() && !tapped(panelButton(world, panel, "closePanel", "Close button"))) break;
+            shopVisit = ShopVisit::done;
+            return true;
+        case ShopVisit::done:
+            return false;
+    }
+    trace("cannot finish the visit to the shop");
+    shopVisit = ShopVisit::done;
+    return false;
 }
 
 bool BattlegroundBot::Mind::pressStart() {
@@ -1180,6 +1248,8 @@ void writeCounts(ReportWriter& out, const BattlegroundBot::Counts& c) {
     out.addInteger("rectangles", c.rectangles);
     out.addInteger("moveOrders", c.moveOrders);
     out.addInteger("selectionToggles", c.selectionToggles);
+    out.startList("unitsBought");
+    for (const std::string& unit : c.unitsBought) out.appendObject("unitsBought").addString("unit", unit);
 }
 
 void writeGame(ReportWriter& out, const GameRecord& g) {

@@ -1,9 +1,9 @@
 #pragma once
 // A player for the battle ground, used by headless runs (--bot), tests and benchmarks. It plays only through the
 // input snapshot, as a person would: on the level selection it taps the button of the level it wants; in a level
-// it presses the start button, taps unit buttons and the ground (or drags a button onto the field), draws
-// selection rectangles, gives move orders with the right button, drops the bomb where enemies gather, and on the
-// victory panel leaves for the level selection.
+// it buys the strongest unit it can afford in the level's shop, if the level has one, presses the start button, taps
+// unit buttons and the ground (or drags a button onto the field), draws selection rectangles, gives move orders with
+// the right button, drops the bomb where enemies gather, and on the victory panel leaves for the level selection.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input/input.h"
 #include "platform/math/vec.h"
@@ -80,6 +81,8 @@ public:
         int64_t rectangles = 0;
         int64_t moveOrders = 0;
         int64_t selectionToggles = 0;
+        // Units unlocked in the level's shop before the match, by the names the shop shows.
+        std::vector<std::string> unitsBought;
     };
 
     explicit BattlegroundBot(World& world);

@@ -1,7 +1,7 @@
 // The battle ground played end to end by the real game, headless: from the level selection the bot opens level
 // 1, wins it and comes back through the victory panel's leave button; the preference file then holds
 // "SavedLevel1" = 1, and the level selection, visited again in the same run and in a new process, shows the cover
-// of level 2 hidden and the covers of levels 3 to 17 shown.
+// of level 2 hidden and the covers of levels 3 to 17 shown. And a unit bought in a level's shop fights on the next.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -100,6 +100,52 @@ TEST(BattlegroundEndToEnd, TheBotWinsLevelOneFromTheLevelSelectionAndLevelTwoOpe
     const nlohmann::json again = runGame(folder, "again", {"--scene", "levelselect", "--seconds", "1"});
     ASSERT_TRUE(again.is_object());
     expectOnlyLevelTwoOpen(again, "a new run");
+}
+
+// Levels 1 to 3 won and 20 gems saved: from the level selection the bot opens level 4, buys the heavy in its shop
+// before the match (the wizard costs more than it has), wins, and comes back; on level 5 the heavy is its own
+// from the start and the bot deploys it there. The preference file keeps the unlock and the gems that are left.
+TEST(BattlegroundEndToEnd, TheBotBuysAUnitInTheShopAndDeploysItOnTheNextLevel) {
+    test::TempFolder folder;
+    {
+        auto store = SqlitePreferenceStore::open(folder.file("prefs.sqlite"));
+        ASSERT_NE(dynamic_cast<SqlitePreferenceStore*>(store.get()), nullptr);
+        for (int level = 1; level <= 3; ++level) store->setInt("SavedLevel" + std::to_string(level), 1);
+        store->setInt("gems", 20);
+    }
+    const nlohmann::json run =
+        runGame(folder, "shop", {"--scene", "levelselect", "--bot", "--seconds", "900"}, {"CROWNMARCH_BOT_LEVELS=2"});
+    ASSERT_TRUE(run.is_object());
+    std::vector<std::string> scenes;
+    for (const auto& change : run["sceneChanges"]) scenes.push_back(change["name"].get<std::string>());
+    EXPECT_EQ(scenes, (std::vector<std::string>{"levelselect", "scene4", "levelselect", "scene5", "levelselect"}));
+
+    const nlohmann::json games =
+        run.value("battlegroundBot", nlohmann::json::object()).value("games", nlohmann::json());
+    ASSERT_EQ(games.size(), 2u) << run.dump(2);
+    auto bought = [](const nlohmann::json& game) {
+        std::vector<std::string> units;
+        for (const auto& u : game.value("unitsBought", nlohmann::json::array())) units.push_back(u.value("unit", ""));
+        return units;
+    };
+    auto deployed = [](const nlohmann::json& game, const std::string& kind) {
+        return game.value("deployedByKind", nlohmann::json::object()).value(kind, 0);
+    };
+    const nlohmann::json& first = games[0];
+    const nlohmann::json& second = games[1];
+    EXPECT_EQ(first.value("scene", ""), "scene4");
+    EXPECT_EQ(bought(first), (std::vector<std::string>{"Heavy"})) << first.dump(2);
+    EXPECT_EQ(first.value("result", ""), "victory") << first.dump(2);
+    EXPECT_EQ(second.value("scene", ""), "scene5");
+    EXPECT_TRUE(bought(second).empty()) << "12 gems buy nothing more: " << second.dump(2);
+    EXPECT_GT(deployed(second, "Heavy"), 0) << second.dump(2);
+    EXPECT_EQ(second.value("result", ""), "victory") << second.dump(2);
+
+    auto store = SqlitePreferenceStore::open(folder.file("prefs.sqlite"));
+    ASSERT_NE(dynamic_cast<SqlitePreferenceStore*>(store.get()), nullptr);
+    EXPECT_EQ(store->getInt("unit3"), 1) << "the heavy is the fourth troop of levels 4 and 5";
+    EXPECT_EQ(store->getInt("unit4"), 0) << "the wizard is still for sale";
+    EXPECT_EQ(store->getInt("gems"), 20 - 20 + 12 + 12) << "the price paid, and two victories' awards";
 }
 
 // The short form of scripts/battleground-table: level 1 played by the game built with these tests, won.

@@ -12,6 +12,8 @@
 #include "battleground/Shop.h"
 #include "platform/core/world.h"
 #include "platform/prefs/preferenceStore.h"
+#include "platform/scene/checker.h"
+#include "platform/scene/sceneLoader.h"
 #include "platform/ui/uiComponents.h"
 #include "platform/ui/uiSystem.h"
 #include "soldierTestSupport.h"
@@ -308,6 +310,33 @@ TEST(ShopPanel, WithoutADeploymentTheShopRemovesItself) {
     Manager::victory = true;
     f.b.runFrames(2);
     EXPECT_EQ(f.gems(), 0) << "a removed shop pays nothing";
+}
+
+TEST(ShopChecks, EveryTroopOfTheLevelNeedsAGemPrice) {
+    struct Case {
+        const char* name;
+        const char* prices;
+        bool fails;
+    };
+    const Case cases[] = {{"one price per troop", "[0, 20]", false},
+                          {"a price short", "[0]", true},
+                          {"a price too many", "[0, 20, 45]", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BattleWorld b;
+        const std::string text = std::string(R"({"entities": [
+            {"id": "m", "name": "Manager", "components": [{"type": "CharacterManager", "fields": {"troops": [
+                {"deployableTroops": "battleground/swordsman_player", "troopCosts": 100},
+                {"deployableTroops": "battleground/heavy_player", "troopCosts": 300}]}}]},
+            {"id": "s", "name": "Unit shop", "components": [{"type": "Shop", "fields": {"gemCounts": )") +
+                                 c.prices + "}}]}]}";
+        std::vector<LoadIssue> issues;
+        ASSERT_TRUE(loadSceneText(b.world, text, "inline", issues));
+        runComponentChecks(b.world, "inline", issues);
+        bool named = false;
+        for (const LoadIssue& i : issues) named = named || i.field == "gemCounts";
+        EXPECT_EQ(named, c.fails);
+    }
 }
 
 // ---- In a level --------------------------------------------------------------------------------------------
