@@ -137,11 +137,17 @@ std::string describeValue(const CallValue& value) {
         std::string operator()(int32_t i) const { return std::to_string(i); }
         std::string operator()(float f) const { return floatText(f); }
         std::string operator()(const std::string& t) const { return "\"" + t + "\""; }
-        std::string operator()(Vec3 v) const {
-            return "(" + floatText(v.x) + ", " + floatText(v.y) + ", " + floatText(v.z) + ")";
-        }
-        std::string operator()(Quat q) const {
-            return "(" + floatText(q.x) + ", " + floatText(q.y) + ", " + floatText(q.z) + ", " + floatText(q.w) + ")";
+        std::string operator()(Vec3 v) const { return listed({v.x, v.y, v.z}); }
+        std::string operator()(Quat q) const { return listed({q.x, q.y, q.z, q.w}); }
+        // Built by appending: g++ 12 warns falsely on a chain of "(" + text + ... in release builds.
+        static std::string listed(std::initializer_list<float> parts) {
+            std::string out = "(";
+            for (float f : parts) {
+                if (out.size() > 1) out += ", ";
+                out += floatText(f);
+            }
+            out += ')';
+            return out;
         }
         std::string operator()(const std::vector<int32_t>& list) const {
             std::string out = "[";

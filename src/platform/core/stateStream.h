@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/callValue.h"
@@ -21,8 +22,11 @@ public:
     bool isWriting() const { return out != nullptr; }
     bool isReading() const { return out == nullptr; }
 
-    void send(CallValue value) {
-        if (out) out->push_back(std::move(value));
+    // Made in place in the list: a CallValue built first and moved in draws a false "maybe uninitialized" from
+    // g++ 12's optimiser.
+    template <class V>
+    void send(V&& value) {
+        if (out) out->emplace_back(std::forward<V>(value));
     }
 
     // The next value, when it has the kind of V; otherwise `fallback`, and the stream reads as failed from then on
