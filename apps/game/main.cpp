@@ -26,9 +26,10 @@ constexpr double defaultScreenshotSeconds = 1;
 constexpr std::string_view usage =
     "usage: crownmarch [--headless] [--scene NAME | --scene-file PATH] [--seconds S] [--seed N]\n"
     "                  [--input FILE] [--bot] [--report FILE] [--prefs PATH | --memory-prefs]\n"
-    "                  [--assets DIR] [--window WxH] [--screenshot FILE.png]\n"
+    "                  [--assets DIR] [--window WxH] [--screenshot FILE.png] [--touch]\n"
     "The game opens a window unless --headless is given; --screenshot draws offscreen (no display needed)\n"
-    "for --seconds game seconds (default 1) and writes the last frame.\n";
+    "for --seconds game seconds (default 1) and writes the last frame. --touch plays as on a phone: the\n"
+    "phone controls are shown and the mouse is one finger.\n";
 
 struct CommandLine {
     crown::RunOptions options;
@@ -76,6 +77,8 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             line.headless = true;
         } else if (arg == "--bot") {
             o.bot = true;
+        } else if (arg == "--touch") {
+            o.touch = true;
         } else if (arg == "--memory-prefs") {
             o.memoryPrefs = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -120,6 +123,9 @@ int main(int argc, char** argv) {
     crown::registerGameComponents();
 
     CommandLine line;
+#ifdef __ANDROID__
+    line.options.touch = true;  // a phone has no mouse
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     if (std::string error = parseCommandLine(args, line); !error.empty()) {
         std::cerr << "crownmarch: " << error << "\n" << usage;

@@ -406,6 +406,18 @@ TEST_F(UiTest, UiButtonClicksOnlyOnAPressAndReleaseInside) {
     }
 }
 
+TEST_F(UiTest, UiOnATouchScreenAFingerThatIsAlsoTheMouseClicksOnce) {
+    load(probe + ", " + canvas("canvas", button("button", 100, 100, 200, 100)));
+    world.input.touchScreen = true;
+    const Vec2 inside{150, 150};
+    input.touches.push_back({0, inside, {}, TouchPhase::Began});
+    mouseDown(inside);
+    input.touches.push_back({0, inside, {}, TouchPhase::Ended});
+    mouseUp(inside);
+    frame();
+    EXPECT_EQ(probed().clicks, 1);
+}
+
 TEST_F(UiTest, UiButtonShowsItsPressAndLocksWhenItsGroupSaysSo) {
     load(probe + ", " +
          canvas("canvas", entity("group", R"({"type": "UiCanvasGroup"})", button("button", 100, 100, 200, 100))));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "platform/ads/simulatedAdServices.h"
 #include "platform/audio/audio.h"
@@ -27,7 +28,17 @@ namespace {
 // Frames of 1/60 s add up to a hair less than whole seconds; waits that end "now" must not slip a frame.
 constexpr double timeEpsilon = 1e-7;
 
+// In name order, so that hooks run the same way in every build.
+std::map<std::string, std::function<void(World&)>>& sceneBuiltHooks() {
+    static std::map<std::string, std::function<void(World&)>> hooks;
+    return hooks;
+}
+
 }  // namespace
+
+void registerSceneBuiltHook(std::string name, std::function<void(World&)> hook) {
+    sceneBuiltHooks()[std::move(name)] = std::move(hook);
+}
 
 World::World(Assets& assets)
     : assetStore(&assets),
@@ -787,7 +798,9 @@ bool World::instantiateSceneFile(const std::string& path, const std::string& nam
     graphicsSettings.clearSceneSettings();
     changes.push_back({name, index, time.time});
     issues.clear();
-    instantiateParsedScene(*this, *parsed, issues);
+    instantiateParsedScene(*this, *parsed, issues, {}, [this] {
+        for (auto& [hookName, hook] : sceneBuiltHooks()) hook(*this);
+    });
     for (auto& issue : issues) Log::write(issue.text());
     navigationSystem.buildFromScene();
     if (onSceneLoaded) onSceneLoaded(*this);

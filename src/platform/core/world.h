@@ -61,6 +61,11 @@ struct SceneChange {
     double time = 0;  // game seconds since start when the new scene began
 };
 
+// Game-wide work on every scene a world loads, once the scene's entities exist and before any of their
+// components is created: what it adds is there for the scene's own creation. Registered at start-up;
+// registering a name again replaces that hook.
+void registerSceneBuiltHook(std::string name, std::function<void(World&)> hook);
+
 class World {
 public:
     explicit World(Assets& assets);

@@ -104,6 +104,9 @@ struct InputState {
     std::bitset<static_cast<size_t>(Key::Count)> keysDown, keysHeld, keysUp;
     bool pointerOverInterface = false;
     std::string typedText;  // text typed this frame, for input fields
+    // The player plays with fingers (a phone, or a desktop run with --touch): the game offers its phone
+    // controls, and the window turns the mouse's left button into one finger. Kept from frame to frame.
+    bool touchScreen = false;
 
     int touchCount() const { return static_cast<int>(touches.size()); }
     const Touch& touch(int i) const { return touches[static_cast<size_t>(i)]; }

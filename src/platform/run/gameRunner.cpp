@@ -149,6 +149,7 @@ private:
         world->screen = options.screen;
         world->random.seed(options.seed);
         world->setInputSource(&input);
+        world->input.touchScreen = options.touch;
         input.live = frontend.liveInput();
         if (!frontend.attach(*world, error)) return false;
         if (frontend.playsOnline()) {

@@ -27,6 +27,8 @@ struct RunOptions {
     bool prefsPathNamed = false;
     bool memoryPrefs = false;
     Screen screen;
+    // Played with fingers: see InputState::touchScreen.
+    bool touch = false;
 };
 
 // Exit codes of a run.

@@ -793,7 +793,7 @@ bool isSelfOrAncestor(const Entity* e, const Entity* of) {
     return false;
 }
 
-void finish(Context& ctx, LoadOptions options) {
+void finish(Context& ctx, LoadOptions options, const std::function<void()>& beforeWake = {}) {
     for (auto& link : ctx.parentLinks) {
         Entity* p = link.scope->resolve(link.parentId);
         if (!p)
@@ -807,6 +807,7 @@ void finish(Context& ctx, LoadOptions options) {
     }
     for (auto& a : ctx.assignments)
         applyValue(ctx, *a.field, a.field->in(a.component), *a.value, *a.scope, a.where, a.field->name);
+    if (beforeWake) beforeWake();
     if (!options.wake) return;
     for (Component* c : ctx.created) ctx.world.wakeComponent(c);
 }
@@ -822,13 +823,13 @@ bool checkTopLevel(const json& doc, const std::string& label, std::vector<LoadIs
 }
 
 void instantiateDoc(World& world, const json& doc, const std::string& label, std::vector<LoadIssue>& issues,
-                    LoadOptions options) {
+                    LoadOptions options, const std::function<void()>& beforeWake = {}) {
     Context ctx(world, issues);
     Scope& scope = ctx.newScope();
     const json& list = doc["entities"];
     for (size_t i = 0; i < list.size(); ++i)
         buildEntity(ctx, list[i], scope, nullptr, label, 0, "", static_cast<int>(i));
-    finish(ctx, options);
+    finish(ctx, options, beforeWake);
 }
 
 }  // namespace
@@ -910,9 +911,9 @@ std::shared_ptr<const ParsedScene> parseSceneFile(Assets& assets, const std::str
     return scene;
 }
 
-void instantiateParsedScene(World& world, const ParsedScene& scene, std::vector<LoadIssue>& issues,
-                            LoadOptions options) {
-    instantiateDoc(world, scene.doc, scene.path, issues, options);
+void instantiateParsedScene(World& world, const ParsedScene& scene, std::vector<LoadIssue>& issues, LoadOptions options,
+                            const std::function<void()>& beforeWake) {
+    instantiateDoc(world, scene.doc, scene.path, issues, options, beforeWake);
 }
 
 std::shared_ptr<const void> parseTemplateFile(const std::string& path, std::vector<LoadIssue>& issues) {

@@ -1,6 +1,7 @@
 #pragma once
 // Scene and template files into live entities.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ struct ParsedScene;
 // never replaces a running one.
 std::shared_ptr<const ParsedScene> parseSceneFile(Assets& assets, const std::string& path,
                                                   std::vector<LoadIssue>& issues);
+// `beforeWake` runs once every entity is built and its fields are set, just before the new components are woken.
 void instantiateParsedScene(World& world, const ParsedScene& scene, std::vector<LoadIssue>& issues,
-                            LoadOptions options = {});
+                            LoadOptions options = {}, const std::function<void()>& beforeWake = {});
 // "assets/scenes/CampaignOne_Level_1.json" -> "CampaignOne_Level_1".
 std::string sceneNameFromPath(const std::string& path);
 

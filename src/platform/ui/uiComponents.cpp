@@ -6,6 +6,7 @@
 #include "platform/core/world.h"
 #include "platform/scene/checker.h"
 #include "platform/text/numberText.h"
+#include "platform/ui/uiEventTrigger.h"
 #include "platform/ui/uiSystem.h"
 
 namespace crown {
@@ -71,6 +72,7 @@ void registerUiComponents() {
     classOf<UiSlider>();
     classOf<UiDropdown>();
     classOf<UiInputField>();
+    classOf<UiEventTrigger>();
 }
 
 bool groupsAllowInteraction(const Entity& entity) {

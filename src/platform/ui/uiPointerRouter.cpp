@@ -222,7 +222,9 @@ void UiPointerRouter::processPointers() {
 
     if (!mouseSeen && (input.mousePosition != Vec2{} || input.mouseHeld[mouseLeft] || input.mouseDown[mouseLeft]))
         mouseSeen = true;
-    if (mouseSeen) {
+    // On a touch screen the mouse is a copy of the first finger: the interface follows the fingers alone, or
+    // every tap would press and click twice.
+    if (mouseSeen && !input.touchScreen) {
         Pointer& m = pointerFor(UiSystem::mousePointerId, false, input.mousePosition);
         m.position = input.mousePosition;
         bool down = input.mouseDown[mouseLeft];

@@ -120,6 +120,77 @@ TEST_F(WindowInputTest, MouseEventsMadeFromTouchesAreNotCountedAgain) {
     EXPECT_FALSE(state().getMouseButton(mouseLeft));
 }
 
+SDL_Event motion(int x, int y, Uint32 mouse = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.which = mouse;
+    return e;
+}
+
+TEST_F(WindowInputTest, OnATouchScreenTheLeftButtonIsAlsoOneFingerThatMovesAndLifts) {
+    world.input.touchScreen = true;
+    input.handle(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), space);
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).fingerId, 0);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(state().touch(0).position, (Vec2{200, 600}));
+    EXPECT_TRUE(state().getMouseButtonDown(mouseLeft)) << "the button is still the mouse's too";
+
+    input.handle(motion(110, 90), space);
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(state().touch(0).position, (Vec2{220, 620}));
+    EXPECT_EQ(state().touch(0).deltaPosition, (Vec2{20, 20}));
+    EXPECT_EQ(state().mousePosition, (Vec2{220, 620}));
+
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Stationary);
+
+    input.handle(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 110, 90), space);
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Ended);
+    EXPECT_TRUE(state().getMouseButtonUp(mouseLeft));
+    frame();
+    EXPECT_EQ(state().touchCount(), 0);
+}
+
+TEST_F(WindowInputTest, OnATouchScreenAQuickClickStillBeginsAndEndsInTwoFrames) {
+    world.input.touchScreen = true;
+    input.handle(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), space);
+    input.handle(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100), space);
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Began);
+    frame();
+    ASSERT_EQ(state().touchCount(), 1);
+    EXPECT_EQ(state().touch(0).phase, TouchPhase::Ended);
+}
+
+TEST_F(WindowInputTest, OnATouchScreenOtherButtonsAndMovesWithoutAPressAreNoFinger) {
+    world.input.touchScreen = true;
+    input.handle(motion(50, 50), space);
+    input.handle(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 100), space);
+    frame();
+    EXPECT_EQ(state().touchCount(), 0);
+    EXPECT_TRUE(state().getMouseButtonDown(mouseRight));
+}
+
+TEST_F(WindowInputTest, OnATouchScreenARealFingerIsOneTouchAndAlsoTheMouse) {
+    world.input.touchScreen = true;
+    input.handle(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), space);
+    input.handle(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 250, 200, SDL_TOUCH_MOUSEID), space);
+    frame();
+    EXPECT_EQ(state().touchCount(), 1) << "SDL's mouse copy of the finger is no second finger";
+    EXPECT_TRUE(state().getMouseButtonDown(mouseLeft)) << "as on a phone, the first finger is the mouse";
+    EXPECT_EQ(state().mousePosition, (Vec2{500, 400}));
+}
+
 TEST_F(WindowInputTest, KeysGoDownAndUpOnceAndTheBackButtonIsEscape) {
     struct Case {
         SDL_Scancode code;

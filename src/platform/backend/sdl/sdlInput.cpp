@@ -94,23 +94,23 @@ void SdlInput::handle(const SDL_Event& event, const PointerSpace& space) {
             break;
         }
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             queue.push_back(
                 {Kind::Move,
                  0,
                  fromWindowPoint(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), space),
-                 {}});
+                 {},
+                 event.motion.which == SDL_TOUCH_MOUSEID});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (event.button.which == SDL_TOUCH_MOUSEID) break;
             int b = buttonIndex(event.button.button);
             if (b < 0) break;
             queue.push_back(
                 {event.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp,
                  b,
                  fromWindowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y), space),
-                 {}});
+                 {},
+                 event.button.which == SDL_TOUCH_MOUSEID});
             break;
         }
         case SDL_MOUSEWHEEL:
@@ -156,6 +156,8 @@ void SdlInput::forgetFinger(int64_t sdlFinger) {
 }
 
 bool SdlInput::apply(const Event& e, InputState& state) {
+    if (e.fromFinger && !state.touchScreen) return true;  // a desktop reads the finger itself, not SDL's copy
+    if (!e.fromFinger && state.touchScreen && !applyMouseFinger(e, state)) return false;
     auto touchOf = [&](int id) -> Touch* {
         for (Touch& t : state.touches)
             if (t.fingerId == id) return &t;
@@ -240,6 +242,25 @@ bool SdlInput::apply(const Event& e, InputState& state) {
             return true;
     }
     return true;
+}
+
+// On a touch screen the mouse's left button is a finger too, with a finger number of its own, as a phone's
+// first finger is also the mouse. False when the event must wait for the next frame.
+bool SdlInput::applyMouseFinger(const Event& e, InputState& state) {
+    const bool left = e.id == mouseLeft;
+    switch (e.kind) {
+        case Kind::ButtonDown:
+            if (!left || state.mouseUp[mouseLeft]) return true;
+            return apply({Kind::FingerDown, mouseFinger, e.position, {}, false}, state);
+        case Kind::ButtonUp:
+            if (!left || state.mouseDown[mouseLeft] || !state.mouseHeld[mouseLeft]) return true;
+            return apply({Kind::FingerUp, mouseFinger, e.position, {}, false}, state);
+        case Kind::Move:
+            if (!heldButtons[mouseLeft]) return true;
+            return apply({Kind::FingerMove, mouseFinger, e.position, {}, false}, state);
+        default:
+            return true;
+    }
 }
 
 void SdlInput::fill(InputState& state, World&) {

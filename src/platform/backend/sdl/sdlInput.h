@@ -48,9 +48,13 @@ private:
         int64_t id = 0;  // SDL finger id, mouse button or key
         Vec2 position;
         std::string text;
+        bool fromFinger = false;  // a mouse event SDL made from a touch
     };
+    // Stands for the mouse among SDL's finger ids on a touch screen.
+    static constexpr int64_t mouseFinger = INT64_MIN;
     // False when the event would undo something this frame already shows; it then waits for the next frame.
     bool apply(const Event& e, InputState& state);
+    bool applyMouseFinger(const Event& e, InputState& state);
     int fingerFor(int64_t sdlFinger, bool add);
     void forgetFinger(int64_t sdlFinger);
 
