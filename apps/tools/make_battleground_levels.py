@@ -17,6 +17,7 @@ from typing import List, Optional, Tuple
 
 import bg_shop
 import bg_settings_menu
+import bg_mobile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
@@ -263,10 +264,11 @@ def camera_entities():
     border = [{"id": f"border{n}", "name": f"Camera border {n}", "position": vec(*p)} for n, p in
               (("X1", (x - CAMERA_ROAM[0], 0, z)), ("X2", (x + CAMERA_ROAM[0], 0, z)),
                ("Z1", (x, 0, z - CAMERA_ROAM[1])), ("Z2", (x, 0, z + CAMERA_ROAM[2])))]
+    controls = bg_mobile.camera_controls({n: f"border{n}" for n in ("X1", "X2", "Z1", "Z2")})
     return [
         entity(id="cam", name="Main Camera", tag="MainCamera", position=vec(*c["position"]),
                rotation=vec(c["pitch"], 0, 0),
-               components=[{"type": "Camera", "fields": {"fieldOfView": c["fov"], "backgroundColor": SKY}}]),
+               components=[{"type": "Camera", "fields": {"fieldOfView": c["fov"], "backgroundColor": SKY}}] + controls),
         entity(id="border", name="Camera border", children=border),
     ]
 
@@ -693,7 +695,9 @@ def outputs():
     for i, level in enumerate(LEVELS):
         check_level(level, i)
         bg_shop.check(level)
-    files = {os.path.join(ASSETS, "templates", *SCREEN_TEMPLATE.split("/")) + ".json": match_screen_template()}
+    files = {os.path.join(ASSETS, "templates", *SCREEN_TEMPLATE.split("/")) + ".json": match_screen_template(),
+             os.path.join(ASSETS, "templates", *bg_mobile.MOBILE_TEMPLATE.split("/")) + ".json":
+                 bg_mobile.mobile_template()}
     files.update(bg_shop.outputs(ASSETS))
     files.update(bg_settings_menu.outputs(ASSETS))
     for level in LEVELS:

@@ -2,6 +2,7 @@
 
 #include "battleground/Arrow.h"
 #include "battleground/CamController.h"
+#include "battleground/CameraBorderRestrict.h"
 #include "battleground/Castle.h"
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
@@ -11,6 +12,7 @@
 #include "battleground/Settings.h"
 #include "battleground/WalkArea.h"
 #include "battleground/archer.h"
+#include "battleground/dragUI.h"
 
 namespace crown {
 
@@ -26,6 +28,8 @@ void registerBattlegroundComponents() {
     classOf<Mobile>();
     classOf<CamController>();
     classOf<::Settings>();
+    classOf<CameraBorderRestrict>();
+    classOf<dragUI>();
 }
 
 }  // namespace crown

@@ -10,6 +10,7 @@
 #include "campaign/campaignReport.h"
 #include "game/art/gameArt.h"
 #include "game/sound/gameSounds.h"
+#include "game/touchControls.h"
 #include "menus/menuComponents.h"
 #include "platform/core/platformComponents.h"
 #include "progress/progressComponents.h"
@@ -30,6 +31,7 @@ void registerGameComponents() {
     registerGameSounds();
     registerWavesComponents();
     registerShopComponents();
+    registerTouchControls();
 }
 
 }  // namespace crown

@@ -10,6 +10,7 @@
 #include "game/art/fieldArt.h"
 #include "game/art/interfaceArt.h"
 #include "game/art/menuArt.h"
+#include "game/art/phoneArt.h"
 #include "game/art/settingsArt.h"
 #include "game/art/shopArt.h"
 #include "game/art/soldierArt.h"
@@ -57,6 +58,14 @@ std::vector<TextureRecipe> buildRecipes() {
     r.push_back({"smoke", smokeSize, smokeSize, makeSmokePuff});
     r.push_back({"cursor_deploy", cursorSize, cursorSize, makeDeployCursor});
     r.push_back({"cursor_select", cursorSize, cursorSize, makeSelectCursor});
+    // The phone controls of the battle ground.
+    for (auto [name, way] :
+         {std::pair{"phone_arrow_up", ArrowWay::up}, std::pair{"phone_arrow_down", ArrowWay::down},
+          std::pair{"phone_arrow_left", ArrowWay::left}, std::pair{"phone_arrow_right", ArrowWay::right}})
+        r.push_back({name, phoneButtonSize, phoneButtonSize, [way] { return makeCameraArrow(way); }});
+    r.push_back({"phone_deploy_units", phoneButtonSize, phoneButtonSize, makeDeployUnits});
+    r.push_back({"phone_select_units", phoneButtonSize, phoneButtonSize, makeSelectUnits});
+    r.push_back({"phone_move_units", phoneButtonSize, phoneButtonSize, makeMoveUnits});
 
     // Buttons, each drawn at the shape of the button that wears it.
     struct ButtonSize {
