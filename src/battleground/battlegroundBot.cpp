@@ -15,6 +15,7 @@
 #include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
+#include "battleground/Mobile.h"
 #include "battleground/Shop.h"
 #include "platform/core/entity.h"
 #include "platform/core/ref.h"
@@ -484,6 +485,10 @@ private:
     void setSelectionMode(bool on);
     bool selectionModeOn() const;
     bool tapWidget(Entity* widget);
+    // The level holds the phone panel: the bot's hand is a finger, deploy mode and the move switch are buttons.
+    bool phone() const { return world.find("Mobile") != nullptr; }
+    BotHand::Pointer pointer() const { return phone() ? BotHand::Pointer::touch : BotHand::Pointer::mouse; }
+    void setMoveSwitch(bool move);
 
     World& world;
     Judgement judge;
@@ -518,6 +523,8 @@ private:
     bool pushing = false;
     int pushArmy = 0;  // soldiers on the field when the push began
     bool selectionMode = false;
+    // Where the phone's move switch will stand once the hand has played what is queued.
+    bool moveSwitch = false;
     int framesSinceCommand = 0;
     std::vector<Sighting> knights, enemies, playerCastle, enemyCastle;
     Vec3 playerHome, enemyHome;
@@ -568,7 +575,7 @@ bool BattlegroundBot::Mind::tapWidget(Entity* widget) {
     if (!widget) return false;
     std::optional<Vec2> point = tapPointOfWidget(world, *widget);
     if (!point) return false;
-    hand.tap(*point);
+    hand.tap(*point, pointer());
     ++counts.taps;
     return true;
 }
@@ -904,7 +911,7 @@ bool BattlegroundBot::Mind::dropBomb() {
     if (!point) point = tapPointOfGround(world, where);
     if (!point || !tapWidget(bombButton)) return false;
     hand.wait(1);
-    hand.tap(*point);
+    hand.tap(*point, pointer());
     ++counts.taps;
     ++counts.bombs;
     trace("bomb worth %.0f at (%.1f, %.1f)", best, where.x, where.z);
@@ -975,6 +982,13 @@ bool BattlegroundBot::Mind::selectionModeOn() const {
 }
 
 void BattlegroundBot::Mind::setSelectionMode(bool on) {
+    // On a phone, leaving selection mode leaves deploy mode off: the deploy switch turns it on and ends selection
+    // in one tap.
+    if (!on && phone() && !Mobile::deployMode && tapWidget(world.find("Deploy units button"))) {
+        hand.wait(1);
+        selectionMode = false;
+        return;
+    }
     if (selectionModeOn() == on && selectionMode == on) return;
     // The space key mostly; the button now and then, as a player does both.
     Entity* button = world.find("Character selection button");
@@ -986,6 +1000,14 @@ void BattlegroundBot::Mind::setSelectionMode(bool on) {
     }
     ++counts.selectionToggles;
     selectionMode = on;
+}
+
+// Sets what a tap does in selection mode on a phone: a move order, or the start of a rectangle.
+void BattlegroundBot::Mind::setMoveSwitch(bool move) {
+    if (moveSwitch == move) return;
+    if (!tapWidget(world.find("Switch selection mode button"))) return;
+    hand.wait(1);
+    moveSwitch = move;
 }
 
 bool BattlegroundBot::Mind::deploy() {
@@ -1017,11 +1039,11 @@ bool BattlegroundBot::Mind::deploy() {
         ++counts.drags;
     } else {
         if (!m || m->chosenUnit() != kind.index) {
-            hand.tap(*buttonPoint);
+            hand.tap(*buttonPoint, pointer());
             hand.wait(1);
             ++counts.taps;
         }
-        hand.tap(*ground);
+        hand.tap(*ground, pointer());
         ++counts.taps;
     }
     ++counts.deployTaps;
@@ -1183,16 +1205,32 @@ bool BattlegroundBot::Mind::orderGroup(Wanted&& wanted, Vec3 destination, int le
     }
     framesSinceCommand = 0;
     setSelectionMode(true);
+    const bool onPhone = phone();
+    if (onPhone) {
+        moveSwitch = Mobile::selectionModeMove;  // the hand is idle: the switch stands as the game has it
+        setMoveSwitch(false);
+    }
     for (size_t i = 0; i < rectangles.size(); ++i) {
         if (deselect != Key::None) {
             hand.pressKey(deselect);
             ++counts.keys;
         }
-        hand.drag(rectangles[i].min(), rectangles[i].max(), rectangleFrames);
+        hand.drag(rectangles[i].min(), rectangles[i].max(), rectangleFrames, pointer());
         ++counts.drags;
         ++counts.rectangles;
         hand.wait(1);
-        hand.rightClick(targetScratch[i]);
+        if (onPhone) {
+            // No right button on a phone: the switch makes the next tap a move order.
+            setMoveSwitch(true);
+            hand.tap(targetScratch[i], pointer());
+            hand.wait(1);
+            // A tap on the switch in move mode is a move order too: the soldiers sent go out of the selection
+            // first.
+            if (deselect != Key::None) hand.pressKey(deselect);
+            setMoveSwitch(false);
+        } else {
+            hand.rightClick(targetScratch[i]);
+        }
         ++counts.moveOrders;
     }
     hand.wait(1);
