@@ -12,9 +12,11 @@
 
 #include "battleground/CamController.h"
 #include "battleground/CameraBorderRestrict.h"
+#include "battleground/Character.h"
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
 #include "battleground/Mobile.h"
+#include "battleground/battlegroundBot.h"
 #include "battleground/dragUI.h"
 #include "crownBuildPaths.h"
 #include "game/gameComponents.h"
@@ -660,6 +662,35 @@ TEST_F(LevelCamera, TheKeysStopAtTheBoxAtADesk) {
     t.play(610);
     EXPECT_NEAR(t.eye->position().z, border->Z1->position().z, near);
     EXPECT_NEAR(t.eye->position().y, height, near) << "the height stays";
+}
+
+TEST_F(LevelCamera, TheBotPlaysAPhoneLevelWithAFingerAndItsSoldiersTakeItsMoveOrders) {
+    resetShared();
+    BattleWorld b;
+    World& w = b.world;
+    w.input.touchScreen = true;
+    std::string error;
+    ASSERT_TRUE(w.loadSceneNow("scene5", error)) << error;
+    BattlegroundBot bot(w);
+    w.setInputSource(&bot);
+    const Vec3 start = w.mainCamera()->entity().position();
+    int mostGoing = 0;
+    std::vector<Entity*> knights;
+    // A minute of the match: long enough for the bot to deploy, select and send soldiers back to its line.
+    for (int frame = 0; frame < 60 * 70 && bot.matchResult() == "undecided"; ++frame) {
+        b.runFrames(1);
+        w.findAllWithTag("Knight", knights);
+        int going = 0;
+        for (Entity* k : knights)
+            if (const Character* c = k->get<Character>(); c && c->goingToClickedPos) ++going;
+        mostGoing = std::max(mostGoing, going);
+    }
+    const BattlegroundBot::Counts& counts = bot.counts();
+    EXPECT_GT(counts.unitsDeployed, 0);
+    EXPECT_GT(counts.moveOrders, 0);
+    EXPECT_GT(mostGoing, 0) << "the taps after the move switch are move orders";
+    EXPECT_FALSE(Mobile::selectionModeMove) << "the switch is left on drawing selections";
+    expectNear(w.mainCamera()->entity().position(), start, near, "the bot's taps never drag the field");
 }
 
 }  // namespace
