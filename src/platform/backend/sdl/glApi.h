@@ -36,6 +36,7 @@ namespace crown::gl {
     X(PFNGLDEPTHFUNCPROC, DepthFunc)                                           \
     X(PFNGLDEPTHMASKPROC, DepthMask)                                           \
     X(PFNGLDISABLEPROC, Disable)                                               \
+    X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                       \
     X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                   \
     X(PFNGLENABLEPROC, Enable)                                                 \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)               \

@@ -18,6 +18,7 @@
 #include "platform/backend/sdl/meshes.h"
 #include "platform/backend/sdl/mipmaps.h"
 #include "platform/backend/sdl/particles.h"
+#include "platform/backend/sdl/shadowMaps.h"
 #include "platform/backend/sdl/skinnedDrawing.h"
 #include "platform/backend/sdl/textureQuality.h"
 #include "platform/core/entity.h"
@@ -111,7 +112,9 @@ void main() {
     vec3 n = dot(vNormal, vNormal) > 1e-20 ? normalize(vNormal) : vec3(0.0, 1.0, 0.0);
     vec3 toEye = uOrthographic == 1 ? -uForward : normalize(uEye - vWorld);
     if (dot(n, toEye) < 0.0) n = -n;
-    vec3 light = uAmbient + uSunColor * max(dot(n, uSunDirection), 0.0);
+    float sun = max(dot(n, uSunDirection), 0.0);
+    if (sun > 0.0) sun *= sunShadow(vWorld, n, uSunDirection, dot(vWorld - uEye, uForward));
+    vec3 light = uAmbient + uSunColor * sun;
     for (int i = 0; i < uSpotCount; ++i) {
         vec4 place = uSpots[i * 3];
         vec4 aim = uSpots[i * 3 + 1];
@@ -416,12 +419,20 @@ struct GlRenderer::Impl {
     } u{}, skinnedU{};
     SkinnedDrawing skinned;
     std::array<Vec4Plane, 6> frustum{};
+    // The scene's sun: this pass's first DirectionalLight, none for the renderer's own soft light.
+    ShadowMaps shadows;
+    struct SunUniforms {
+        GLint direction = -1, color = -1;
+        ShadowMaps::Receiver shadows;
+    } sunU{}, skinnedSunU{};
+    const DirectionalLight* sun = nullptr;
 
     const ComponentClass* meshClass = &classOf<MeshRenderer>();
     const ComponentClass* skinnedClass = &classOf<SkinnedMeshRenderer>();
     const ComponentClass* textClass = &classOf<TextMesh>();
     const ComponentClass* particleClass = &classOf<ParticleEffect>();
     const ComponentClass* spotClass = &classOf<SpotLight>();
+    const ComponentClass* sunClass = &classOf<DirectionalLight>();
     const ComponentClass* cameraClass = &classOf<Camera>();
 
     std::vector<RenderTarget> targets;
@@ -483,6 +494,10 @@ struct GlRenderer::Impl {
     void addText(const TextMesh& t, const Mat4& m);
     void addParticles(const ParticleEffect& p, const Mat4& m);
     void addSpot(const SpotLight& s, const Mat4& m);
+    void drawSunShadows(const World& world, const Camera& camera);
+    void addShadowBounds();
+    void drawMeshCasters(const Mat4& lightViewProjection);
+    void applySun(bool withShadows);
     uint64_t blendedKey(int sortingOrder, const Mat4& m, uint32_t batch) const;
 
     void buildDraws();
@@ -525,7 +540,8 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
 
     GLuint vs = compileShader(GL_VERTEX_SHADER, vertexShaderBody, error);
     if (!vs) return false;
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentShaderBody, error);
+    const std::string fragmentSource = std::string(ShadowMaps::receiverShaderLines()) + fragmentShaderBody;
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource.c_str(), error);
     if (!fs) {
         gl::DeleteShader(vs);
         return false;
@@ -534,8 +550,9 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     gl::AttachShader(program, vs);
     gl::AttachShader(program, fs);
     gl::LinkProgram(program);
+    const bool casting = shadows.init(vs, error);
     gl::DeleteShader(vs);
-    const bool skinning = skinned.init(fs, error);
+    const bool skinning = casting && skinned.init(fs, shadows.casterFragmentShader(), error);
     gl::DeleteShader(fs);
     if (!skinning) return false;
     GLint linked = 0;
@@ -565,6 +582,10 @@ bool GlRenderer::Impl::init(const std::string& assetsRoot, std::string& error) {
     gl::Uniform1i(skinnedU.mode, static_cast<int>(DrawMode::Lit));
     gl::Uniform1f(skinnedU.alphaCutoff, softAlphaCutoff);
     setUp(program, u);
+    for (auto [which, into] : {std::pair{skinned.program(), &skinnedSunU}, std::pair{program, &sunU}}) {
+        *into = {gl::GetUniformLocation(which, "uSunDirection"), gl::GetUniformLocation(which, "uSunColor"),
+                 shadows.receiverOf(which)};
+    }
 
     driverAnisotropy = driverMostAnisotropy();
 
@@ -767,6 +788,8 @@ void GlRenderer::Impl::visit(const Entity& e, const Mat4& parent) {
             addParticles(static_cast<const ParticleEffect&>(*c), m);
         else if (cls == spotClass)
             addSpot(static_cast<const SpotLight&>(*c), m);
+        else if (cls == sunClass && !sun)
+            sun = static_cast<const DirectionalLight*>(c.get());
         else if (cls == cameraClass && !targetPass)
             if (const auto& camera = static_cast<const Camera&>(*c); !camera.targetTexture.empty())
                 foundCameras.emplace_back(&camera);
@@ -1221,6 +1244,7 @@ void GlRenderer::Impl::clearPass() {
     draws.clear();
     interfaceDraws.clear();
     spotCount = 0;
+    sun = nullptr;
     skinned.beginFrame();
 }
 
@@ -1312,6 +1336,8 @@ void GlRenderer::Impl::drawTargets(World& world) {
             gl::DepthFunc(GL_LEQUAL);
             gl::Disable(GL_CULL_FACE);
             gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            applySun(false);
+            gl::UseProgram(program);
             submitScene(*camera, true);
             gl::BindVertexArray(0);
             gl::DepthMask(GL_TRUE);
@@ -1359,6 +1385,7 @@ void GlRenderer::Impl::draw(World& world) {
         gl::DepthFunc(GL_LEQUAL);
         gl::Disable(GL_CULL_FACE);
         gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (camera) drawSunShadows(world, *camera);
         if (camera) submitScene(*camera);
         submitInterface(camera, world.screen);
         gl::BindVertexArray(0);
@@ -1369,6 +1396,92 @@ void GlRenderer::Impl::draw(World& world) {
     stats.targetMs = std::chrono::duration<double, std::milli>(targetsDone - started).count();
     stats.prepareMs = std::chrono::duration<double, std::milli>(prepared - targetsDone).count();
     stats.submitMs = std::chrono::duration<double, std::milli>(Clock::now() - prepared).count();
+}
+
+// ---- The sun and its shadows ------------------------------------------------------------------------------
+
+// The maps are drawn after the frame's instances are uploaded and before the camera's pass, which reads them.
+void GlRenderer::Impl::drawSunShadows(const World& world, const Camera& camera) {
+    shadows.beginFrame();
+    if (sun) addShadowBounds();
+    const int cascades = shadows.plan(world.graphics().current(), sun, camera);
+    if (cascades > 0) {
+        shadows.draw([&](const Mat4& lightViewProjection) {
+            if (skinned.instanceCount() > 0) {
+                gl::UseProgram(skinned.casterProgram());
+                gl::UniformMatrix4fv(skinned.casterViewProjection(), 1, GL_FALSE, &lightViewProjection.m[0][0]);
+                gl::BindTexture(GL_TEXTURE_2D, slots[whiteSlot].id);
+                stats.drawCalls += skinned.submitCasters(boneWeightsPerVertex());
+            }
+            drawMeshCasters(lightViewProjection);
+        });
+    }
+    applySun(cascades > 0);
+    gl::UseProgram(program);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+}
+
+// The box around every opaque thing of the pass: what can cast, and where shadows can fall.
+void GlRenderer::Impl::addShadowBounds() {
+    Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    for (const Item& item : items) {
+        if (item.kind != ItemKind::Mesh || (item.key & blendedBit) != 0) continue;
+        const Instance& inst = meshInstances[item.index];
+        const BuiltInMesh which = meshOf(static_cast<uint32_t>(item.key & 0x3FFFFF));
+        // Every built-in mesh lies in the unit box around its origin, but cylinders and capsules are 2 high.
+        const float halfHeight = which == BuiltInMesh::Cylinder || which == BuiltInMesh::Capsule ? 1.0f : 0.5f;
+        float* lows[3] = {&low.x, &low.y, &low.z};
+        float* highs[3] = {&high.x, &high.y, &high.z};
+        for (int k = 0; k < 3; ++k) {
+            const float* row = inst.rows[k];
+            const float reach = (std::fabs(row[0]) + std::fabs(row[2])) * 0.5f + std::fabs(row[1]) * halfHeight;
+            *lows[k] = std::min(*lows[k], row[3] - reach);
+            *highs[k] = std::max(*highs[k], row[3] + reach);
+        }
+    }
+    skinned.addFrameBounds(low, high);
+    if (low.x <= high.x) shadows.addBox(low, high);
+}
+
+void GlRenderer::Impl::drawMeshCasters(const Mat4& lightViewProjection) {
+    gl::UseProgram(shadows.meshCasterProgram());
+    gl::UniformMatrix4fv(shadows.meshCasterViewProjection(), 1, GL_FALSE, &lightViewProjection.m[0][0]);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    float cutoff = -1;
+    uint32_t texture = UINT32_MAX;
+    for (const DrawCall& d : draws) {
+        // Opaque lit things cast; blended ones, text and particles do not.
+        if (d.blended || modeOf(d.batch) != DrawMode::Lit) continue;
+        const uint32_t slot = slotOf(d.batch);
+        const bool holes = slots[slot].alpha == AlphaKind::Cutout;
+        if (holes && texture != slot) {
+            texture = slot;
+            gl::BindTexture(GL_TEXTURE_2D, slots[slot].id);
+        }
+        const float wantCutoff = holes ? hardAlphaCutoff : 0;
+        if (cutoff != wantCutoff) {
+            cutoff = wantCutoff;
+            gl::Uniform1f(shadows.meshCasterAlphaCutoff(), cutoff);
+        }
+        drawBatch(meshOf(d.batch), d.first, d.count);
+    }
+}
+
+// Both lit programs take the pass's sun, or the renderer's own soft light without one, and this frame's shadow
+// maps or none.
+void GlRenderer::Impl::applySun(bool withShadows) {
+    Vec3 towards = sunTowards.normalized();
+    Vec3 colour{sunStrength, sunStrength, sunStrength};
+    if (sun) {
+        towards = -sun->direction();
+        colour = Vec3{sun->color.r, sun->color.g, sun->color.b} * std::max(sun->intensity, 0.0f);
+    }
+    for (auto [which, uniforms] : {std::pair{skinned.program(), &skinnedSunU}, std::pair{program, &sunU}}) {
+        gl::UseProgram(which);
+        gl::Uniform3f(uniforms->direction, towards.x, towards.y, towards.z);
+        gl::Uniform3f(uniforms->color, colour.x, colour.y, colour.z);
+        shadows.applyTo(uniforms->shadows, withShadows);
+    }
 }
 
 UiSystem::TextMeasure GlRenderer::Impl::textMeasure() const {

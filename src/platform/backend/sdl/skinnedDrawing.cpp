@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/skinnedDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
@@ -107,27 +108,41 @@ SkinnedDrawing::~SkinnedDrawing() {
     if (instanceBuffer) gl::DeleteBuffers(1, &instanceBuffer);
     if (boneTexture) gl::DeleteTextures(1, &boneTexture);
     if (shaderProgram) gl::DeleteProgram(shaderProgram);
+    if (casterShaderProgram) gl::DeleteProgram(casterShaderProgram);
 }
 
-bool SkinnedDrawing::init(GLuint fragmentShader, std::string& error) {
+bool SkinnedDrawing::init(GLuint fragmentShader, GLuint casterFragmentShader, std::string& error) {
     GLuint vs = compile(skinningShaderBody, error);
     if (!vs) return false;
-    shaderProgram = gl::CreateProgram();
-    gl::AttachShader(shaderProgram, vs);
-    gl::AttachShader(shaderProgram, fragmentShader);
-    gl::LinkProgram(shaderProgram);
+    auto link = [&](GLuint fs, const char* what) -> GLuint {
+        GLuint program = gl::CreateProgram();
+        gl::AttachShader(program, vs);
+        gl::AttachShader(program, fs);
+        gl::LinkProgram(program);
+        GLint linked = 0;
+        gl::GetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            char log[2048] = {};
+            gl::GetProgramInfoLog(program, sizeof log, nullptr, log);
+            error = std::string("the ") + what + " did not link: " + log;
+            gl::DeleteProgram(program);
+            return 0;
+        }
+        gl::UseProgram(program);
+        gl::Uniform1i(gl::GetUniformLocation(program, "uBones"), 1);
+        return program;
+    };
+    shaderProgram = link(fragmentShader, "skinning shaders");
+    if (shaderProgram) casterShaderProgram = link(casterFragmentShader, "skinned shadow caster shaders");
     gl::DeleteShader(vs);
-    GLint linked = 0;
-    gl::GetProgramiv(shaderProgram, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[2048] = {};
-        gl::GetProgramInfoLog(shaderProgram, sizeof log, nullptr, log);
-        error = std::string("the skinning shaders did not link: ") + log;
-        return false;
-    }
-    gl::UseProgram(shaderProgram);
-    gl::Uniform1i(gl::GetUniformLocation(shaderProgram, "uBones"), 1);
+    if (!shaderProgram || !casterShaderProgram) return false;
     weightsUniform = gl::GetUniformLocation(shaderProgram, "uWeights");
+    casterWeightsUniform = gl::GetUniformLocation(casterShaderProgram, "uWeights");
+    casterViewProjectionUniform = gl::GetUniformLocation(casterShaderProgram, "uViewProjection");
+    gl::UseProgram(casterShaderProgram);
+    // Casters are opaque: their texture is the white one, and nothing is cut out.
+    gl::Uniform1f(gl::GetUniformLocation(casterShaderProgram, "uAlphaCutoff"), 0);
+    gl::Uniform1i(gl::GetUniformLocation(casterShaderProgram, "uTexture"), 0);
     gl::GenBuffers(1, &instanceBuffer);
     gl::GenTextures(1, &boneTexture);
     gl::BindTexture(GL_TEXTURE_2D, boneTexture);
@@ -143,6 +158,7 @@ void SkinnedDrawing::beginFrame() {
     for (auto& m : models) m->instanceData.clear();
     boneTexels.clear();
     instances = 0;
+    uploaded = false;
 }
 
 SkinnedDrawing::Model* SkinnedDrawing::modelNamed(std::string_view name) {
@@ -199,6 +215,7 @@ void SkinnedDrawing::makeGpuModel(Model& m) {
     const Vec3 centre = (low + high) * 0.5f;
     const float around = ((high - low) * 0.5f).length();
     if (distance(centre, soldierMiddle) + around > soldierReach) {
+        m.posed = false;
         m.bounds.middle = centre;
         m.bounds.radius = around;
     }
@@ -247,8 +264,9 @@ void SkinnedDrawing::uploadBones() {
     gl::ActiveTexture(GL_TEXTURE0);
 }
 
-int SkinnedDrawing::submit(int weightsPerVertex) {
-    if (instances == 0) return 0;
+void SkinnedDrawing::uploadFrame() {
+    if (uploaded) return;
+    uploaded = true;
     uploadBones();
     uploads.clear();
     for (auto& m : models) uploads.insert(uploads.end(), m->instanceData.begin(), m->instanceData.end());
@@ -257,8 +275,48 @@ int SkinnedDrawing::submit(int weightsPerVertex) {
     if (bytes > instanceCapacity) instanceCapacity = std::max(bytes, instanceCapacity * 2);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), uploads.data());
-    gl::Uniform1i(weightsUniform, weightsPerVertex);
+}
 
+int SkinnedDrawing::submit(int weightsPerVertex) {
+    if (instances == 0) return 0;
+    uploadFrame();
+    gl::Uniform1i(weightsUniform, weightsPerVertex);
+    return drawModels();
+}
+
+int SkinnedDrawing::submitCasters(int weightsPerVertex) {
+    if (instances == 0) return 0;
+    uploadFrame();
+    gl::Uniform1i(casterWeightsUniform, weightsPerVertex);
+    return drawModels();
+}
+
+void SkinnedDrawing::addFrameBounds(Vec3& low, Vec3& high) const {
+    for (const auto& m : models) {
+        if (m->instanceData.empty()) continue;
+        // A soldier reaches as far as its sphere in any pose; a bigger model keeps to its bind pose's box.
+        const Vec3 reach{m->bounds.radius, m->bounds.radius, m->bounds.radius};
+        const Vec3 middle = m->posed ? m->bounds.middle : (m->bounds.low + m->bounds.high) * 0.5f;
+        const Vec3 half = m->posed ? reach : (m->bounds.high - m->bounds.low) * 0.5f;
+        for (size_t at = 0; at + instanceFloats <= m->instanceData.size(); at += instanceFloats) {
+            const float* rows = &m->instanceData[at];
+            for (int k = 0; k < 3; ++k) {
+                const float* row = rows + k * 4;
+                const float centre = row[0] * middle.x + row[1] * middle.y + row[2] * middle.z + row[3];
+                const float reach =
+                    std::fabs(row[0]) * half.x + std::fabs(row[1]) * half.y + std::fabs(row[2]) * half.z;
+                float& lo = k == 0 ? low.x : k == 1 ? low.y : low.z;
+                float& hi = k == 0 ? high.x : k == 1 ? high.y : high.z;
+                lo = std::min(lo, centre - reach);
+                hi = std::max(hi, centre + reach);
+            }
+        }
+    }
+}
+
+int SkinnedDrawing::drawModels() {
+    // The instance attributes below point into the buffer bound now.
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     int draws = 0;
     size_t first = 0;  // instances before this model's
     for (auto& m : models) {

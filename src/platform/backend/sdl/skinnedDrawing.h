@@ -24,9 +24,12 @@ public:
     SkinnedDrawing(const SkinnedDrawing&) = delete;
     SkinnedDrawing& operator=(const SkinnedDrawing&) = delete;
 
-    // Links the skinning vertex shader with the scene's fragment shader; false with the reason in `error`.
-    bool init(GLuint fragmentShader, std::string& error);
+    // Links the skinning vertex shader with the scene's fragment shader, and with the shadow casters' one into
+    // the caster program; false with the reason in `error`.
+    bool init(GLuint fragmentShader, GLuint casterFragmentShader, std::string& error);
     GLuint program() const { return shaderProgram; }
+    GLuint casterProgram() const { return casterShaderProgram; }
+    GLint casterViewProjection() const { return casterViewProjectionUniform; }
 
     void beginFrame();
     // One model to draw this frame at `world`; false when no model of its name exists.
@@ -43,7 +46,12 @@ public:
     // Uploads the frame's bones and instances; the program must be in use, with the scene's uniforms set.
     // Returns the draw calls issued.
     int submit(int weightsPerVertex);
+    // Draws the frame's models again into the shadow maps, with the caster program in use and its view set: the
+    // bones and instances go up once a frame, whichever pass comes first. Returns the draw calls issued.
+    int submitCasters(int weightsPerVertex);
     int instanceCount() const { return instances; }
+    // Widens `low`-`high` by the world box of every model drawn this frame (in any pose it may take).
+    void addFrameBounds(Vec3& low, Vec3& high) const;
 
 private:
     struct Model {
@@ -53,14 +61,18 @@ private:
         GLsizei indexCount = 0;
         int boneCount = 0;
         Bounds bounds;
+        bool posed = true;                // held by the soldier's reach in any pose, else by its bind pose's box
         std::vector<float> instanceData;  // this frame's, instanceFloats per instance
     };
     Model* modelNamed(std::string_view name);
     void makeGpuModel(Model& m);
     void uploadBones();
+    void uploadFrame();
+    int drawModels();
 
-    GLuint shaderProgram = 0;
-    GLint weightsUniform = -1;
+    GLuint shaderProgram = 0, casterShaderProgram = 0;
+    GLint weightsUniform = -1, casterWeightsUniform = -1, casterViewProjectionUniform = -1;
+    bool uploaded = false;  // this frame's bones and instances
     GLuint instanceBuffer = 0;
     size_t instanceCapacity = 0;  // bytes
     GLuint boneTexture = 0;
