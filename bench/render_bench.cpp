@@ -1,7 +1,9 @@
 // The window renderer drawn offscreen: the campaign demo level, a stress scene of 200 bases and 2,000
 // moving columns, a battlefield of 100, 1,000 and 4,000 animated, skinned soldiers, and the 1,000-soldier field
 // with a minimap camera drawing into a render texture (every frame or every other, at two sizes) against the
-// same field without one: targetMs is the render texture's pass. Each iteration is one frame:
+// same field without one: targetMs is the render texture's pass. The same field and the first battle ground level
+// lit by a sun without shadows and with one, two or four shadow cascades (close or stable fit): the shadow maps'
+// cost, drawn inside submitMs. Each iteration is one frame:
 // the game's ticks, then the renderer walking the scene, sorting and batching it (prepareMs) and uploading and issuing
 // the draws (submitMs). The frame's CPU time is this thread's; the GPU's work is finished outside the timing, but with
 // Mesa's software renderer part of its drawing runs on this thread inside the draw calls, in submitMs and the CPU time.
@@ -28,6 +30,7 @@
 #include "platform/core/entity.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/graphicsSettings.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/assets.h"
 
@@ -327,6 +330,52 @@ void MinimapFrame(benchmark::State& state) {
     state.counters["targetPixels"] = static_cast<double>(state.range(1));
 }
 BENCHMARK(MinimapFrame)->Args({0, 256})->Args({1, 256})->Args({2, 256})->Args({1, 128})->Unit(benchmark::kMillisecond);
+
+// A sun over the field, where the generated battle levels put theirs.
+void addSun(crown::World& world) {
+    crown::Entity* e = world.createEntity("Sun");
+    e->setLocalRotation(crown::Quat::euler(66.73f, 324.46f, 0));
+    e->add<crown::DirectionalLight>()->intensity = 0.42f;
+}
+
+// Arguments: the shadow cascades (-1: no shadows, the sun still lights; 0: one map; 2 or 4) and the fit (0 close,
+// 1 stable), at the default quality's shadow distance.
+void applyShadowArgs(benchmark::State& state, crown::World& world) {
+    crown::GraphicsSettings& g = world.graphics();
+    g.setQualityLevel(crown::GraphicsSettings::defaultLevel);
+    if (state.range(0) < 0)
+        g.setShadowDistance(0);
+    else
+        g.setShadowCascades(static_cast<int>(state.range(0)));
+    g.setShadowProjection(state.range(1) ? crown::ShadowProjection::stableFit : crown::ShadowProjection::closeFit);
+    state.counters["cascades"] = static_cast<double>(state.range(0));
+}
+
+// The 1,000-soldier field lit by a sun, with and without its shadows: the shadow maps' cost.
+void SunFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    Battlefield field(world, 1000);
+    addSun(world);
+    applyShadowArgs(state, world);
+    runFrames(state, world, [](int) {});
+}
+BENCHMARK(SunFrame)->Args({-1, 1})->Args({0, 1})->Args({2, 1})->Args({4, 1})->Args({4, 0})->Unit(
+    benchmark::kMillisecond);
+
+// The first battle ground level as generated (its castles, trees, ground and sun) behind its start panel.
+void BattleLevelFrame(benchmark::State& state) {
+    crown::World world(*drawing().assets);
+    world.screen = drawing().window->drawableSize();
+    std::string error;
+    if (!world.loadSceneNow("scene1", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    applyShadowArgs(state, world);
+    runFrames(state, world, [](int) {});
+}
+BENCHMARK(BattleLevelFrame)->Args({-1, 1})->Args({2, 1})->Args({4, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

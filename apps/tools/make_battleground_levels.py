@@ -18,6 +18,7 @@ from typing import List, Optional, Tuple
 import bg_shop
 import bg_settings_menu
 import bg_mobile
+from bg_sun import sun_fields
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
@@ -293,16 +294,21 @@ def ground_entity(level):
     for sx, sz, px, pz in ((w + 2 * far, far, 0, d / 2 + far / 2 - lap), (w + 2 * far, far, 0, -d / 2 - far / 2 + lap),
                            (far, d, w / 2 + far / 2 - lap, 0), (far, d, -w / 2 - far / 2 + lap, 0)):
         strips.append({"name": "Land", "position": vec(px, -0.05, pz), "rotation": [90, 0, 0], "scale": vec(sx, sz, 1),
-                       "components": [{"type": "MeshRenderer", "fields": {"mesh": "quad", "material": {"color": grass}}}]})
+                       "components": [{"type": "MeshRenderer", "fields": {"mesh": "quad", "material": {"color": grass},
+                                                                           "castShadows": False}}]})
     if level.river:
         # Where the river leaves the field the eye looks along its bed: water lies under everything there.
         strips.append({"name": "Water", "position": vec(0, -RIVER_DEPTH - 0.05, 0), "rotation": [90, 0, 0],
                        "scale": vec(w + 2 * far, d, 1),
                        "components": [{"type": "MeshRenderer",
-                                       "fields": {"mesh": "quad", "material": {"color": [0.2, 0.42, 0.62, 1]}}}]})
+                                       "fields": {"mesh": "quad", "material": {"color": [0.2, 0.42, 0.62, 1]},
+                                                  "castShadows": False}}]})
+    # The ground and the land around it take shadows but cast none: their low hills would cost a shadow map's
+    # every texel for a shade few would see.
     return entity(id="ground", name="Ground", tag="Battle ground",
                   components=[{"type": "GroundMesh", "fields": fields}, {"type": "MeshCollider"},
-                              {"type": "SkinnedMeshRenderer", "fields": {"model": "ground/" + level.name}}],
+                              {"type": "SkinnedMeshRenderer",
+                               "fields": {"model": "ground/" + level.name, "castShadows": False}}],
                   children=strips)
 
 
@@ -418,7 +424,7 @@ def mission_hint(level):
 
 
 def scene_text(level):
-    entities = (camera_entities() + [ground_entity(level)] + bridge_entities(level) + [walk_area_entity()] +
+    entities = (camera_entities() + [entity(**sun_fields())] + [ground_entity(level)] + bridge_entities(level) + [walk_area_entity()] +
                 castle_entities(level, "Player Castle", level.player_castle) +
                 castle_entities(level, "Enemy Castle", level.enemy_castle) + spawn_entities(level) +
                 [spawner_entity(level)] + tree_entities(level) + [manager_entity(level)] + bg_shop.shop_entities(level))

@@ -12,13 +12,15 @@ void MeshRenderer::declare(ClassBuilder<MeshRenderer>& b) {
     b.field("mesh", &MeshRenderer::mesh)
         .field("material", &MeshRenderer::material)
         .field("visible", &MeshRenderer::visible)
-        .field("sortingOrder", &MeshRenderer::sortingOrder);
+        .field("sortingOrder", &MeshRenderer::sortingOrder)
+        .field("castShadows", &MeshRenderer::castShadows);
 }
 
 void SkinnedMeshRenderer::declare(ClassBuilder<SkinnedMeshRenderer>& b) {
     b.field("model", &SkinnedMeshRenderer::model)
         .field("material", &SkinnedMeshRenderer::material)
         .field("visible", &SkinnedMeshRenderer::visible)
+        .field("castShadows", &SkinnedMeshRenderer::castShadows)
         .check([](SkinnedMeshRenderer& r, CheckContext& ctx) {
             // Models are made by the game's art at start-up; a run with none registered cannot judge the name.
             if (r.model.empty())

@@ -18,6 +18,8 @@ public:
     Material material;
     bool visible = true;
     int sortingOrder = 0;
+    // Off: lit and shadowed like the rest, but casting no shadow of its own (a ground, a backdrop).
+    bool castShadows = true;
 };
 
 class Animator;
@@ -32,6 +34,7 @@ public:
     std::string model;
     Material material;
     bool visible = true;
+    bool castShadows = true;  // as a MeshRenderer's
 
     // The animator that poses this model, or null.
     const Animator* animator() const;

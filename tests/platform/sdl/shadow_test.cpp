@@ -1,7 +1,7 @@
 // The sun's shadows as the window renderer draws them offscreen: a pillar standing in the sun darkens the ground
 // on its far side to the ambient light alone and nothing else, whichever number of cascades and fit; meshes and
-// skinned models both cast and receive; no sun, a sun without shadows, a quality level without them or a
-// distance of 0 draw no shadow at all.
+// skinned models both cast and receive, unless told to cast none; no sun, a sun without shadows, a quality level
+// without them or a distance of 0 draw no shadow at all.
 // Set CROWN_KEEP_PICTURES to a folder to keep the pictures the tests look at.
 #include <gtest/gtest.h>
 
@@ -93,32 +93,37 @@ protected:
     void TearDown() override { world.setRenderer(nullptr); }
 
     // The ground: a mesh quad or a skinned slab whose top lies at height 0.
-    void ground(bool skinned) {
+    void ground(bool skinned, bool casts = true) {
         Entity* e = world.createEntity("Ground");
         if (skinned) {
             e->setLocalPosition({0, -0.2f, 0});
             auto* r = e->add<SkinnedMeshRenderer>();
             r->model = "test/slab";
             r->material.color = groundGrey;
+            r->castShadows = casts;
         } else {
             e->setLocalRotation(Quat::euler(90, 0, 0));
             e->setLocalScale({40, 40, 1});
-            e->add<MeshRenderer>()->material.color = groundGrey;
+            auto* r = e->add<MeshRenderer>();
+            r->material.color = groundGrey;
+            r->castShadows = casts;
         }
     }
     // A pillar 1 x 1 wide standing on the origin: a mesh box or a skinned model.
-    void pillar(bool skinned) {
+    void pillar(bool skinned, bool casts = true) {
         Entity* e = world.createEntity("Pillar");
         if (skinned) {
             auto* r = e->add<SkinnedMeshRenderer>();
             r->model = "test/pillar";
             r->material.color = {0.6f, 0.3f, 0.2f, 1};
+            r->castShadows = casts;
         } else {
             e->setLocalPosition({0, pillarHeight / 2, 0});
             e->setLocalScale({1, pillarHeight, 1});
             auto* r = e->add<MeshRenderer>();
             r->mesh = "box";
             r->material.color = {0.6f, 0.3f, 0.2f, 1};
+            r->castShadows = casts;
         }
     }
     DirectionalLight& sun() {
@@ -196,18 +201,22 @@ TEST_F(ShadowTest, MeshesAndSkinnedModelsBothCastAndReceive) {
     struct Case {
         bool skinnedGround, skinnedPillar;
         const char* label;
+        bool pillarCasts = true;
     };
+    // A ground that casts no shadow of its own still takes the pillar's; a pillar that casts none leaves the
+    // ground lit.
     for (Case c : {Case{false, true, "skinned_on_mesh"}, Case{true, false, "mesh_on_skinned"},
-                   Case{true, true, "skinned_on_skinned"}}) {
+                   Case{true, true, "skinned_on_skinned"}, Case{false, false, "mesh_casting_none", false},
+                   Case{true, true, "skinned_casting_none", false}}) {
         std::vector<Entity*> earlier;
         for (const auto& e : world.allEntities())
             if (e->name() != "Main Camera") earlier.push_back(e.get());
         for (Entity* e : earlier) world.destroy(e);
-        ground(c.skinnedGround);
-        pillar(c.skinnedPillar);
+        ground(c.skinnedGround, false);
+        pillar(c.skinnedPillar, c.pillarCasts);
         sun();
         const auto pixels = draw(c.label);
-        EXPECT_NEAR(greyAt(pixels, inShadow), dark, 4) << c.label;
+        EXPECT_NEAR(greyAt(pixels, inShadow), c.pillarCasts ? dark : lit, 4) << c.label;
         EXPECT_NEAR(greyAt(pixels, besideShadow), lit, 4) << c.label;
     }
 }

@@ -227,6 +227,8 @@ constexpr uint32_t slotOf(uint32_t batch) {
     return batch & 0xFFFF;
 }
 constexpr uint64_t blendedBit = 1ull << 62;
+// On an opaque thing's key: it casts no shadow, so it is drawn apart from alike things that do.
+constexpr uint64_t castsNoShadowBit = 1ull << 61;
 
 struct Item {
     uint64_t key;
@@ -249,6 +251,7 @@ struct DrawCall {
     uint32_t batch;
     bool blended;
     uint32_t first, count;
+    bool casts = true;  // a shadow, when opaque and lit
 };
 
 // A run of interface items drawn together: same layer kind, texture, text edge and clip, no pie.
@@ -810,7 +813,7 @@ void GlRenderer::Impl::addMesh(const MeshRenderer& r, const Mat4& m) {
     Instance& inst = meshInstances.emplace_back();
     setRows(inst, m);
     setLook(inst, mat.color, mat.textureOffset.x, mat.textureOffset.y, mat.textureScale.x, mat.textureScale.y);
-    uint64_t key = blended ? blendedKey(r.sortingOrder, m, batch) : batch;
+    uint64_t key = blended ? blendedKey(r.sortingOrder, m, batch) : batch | (r.castShadows ? 0 : castsNoShadowBit);
     items.push_back({key, static_cast<uint32_t>(meshInstances.size() - 1), ItemKind::Mesh});
     ++stats.meshes;
 }
@@ -954,6 +957,7 @@ void GlRenderer::Impl::buildDraws() {
     for (const Item& item : items) {
         const uint32_t batch = static_cast<uint32_t>(item.key & 0x3FFFFF);
         const bool blended = (item.key & blendedBit) != 0;
+        const bool casts = blended || (item.key & castsNoShadowBit) == 0;
         const auto first = static_cast<uint32_t>(uploads.size());
         switch (item.kind) {
             case ItemKind::Mesh:
@@ -968,8 +972,9 @@ void GlRenderer::Impl::buildDraws() {
         }
         const auto added = static_cast<uint32_t>(uploads.size()) - first;
         if (added == 0) continue;
-        if (draws.empty() || draws.back().batch != batch || draws.back().blended != blended)
-            draws.push_back({batch, blended, first, 0});
+        if (draws.empty() || draws.back().batch != batch || draws.back().blended != blended ||
+            draws.back().casts != casts)
+            draws.push_back({batch, blended, first, 0, casts});
         draws.back().count += added;
     }
 }
@@ -1406,12 +1411,14 @@ void GlRenderer::Impl::drawSunShadows(const World& world, const Camera& camera) 
     if (sun) addShadowBounds();
     const int cascades = shadows.plan(world.graphics().current(), sun, camera);
     if (cascades > 0) {
-        shadows.draw([&](const Mat4& lightViewProjection) {
+        shadows.draw([&](int cascade, const Mat4& lightViewProjection) {
             if (skinned.instanceCount() > 0) {
                 gl::UseProgram(skinned.casterProgram());
                 gl::UniformMatrix4fv(skinned.casterViewProjection(), 1, GL_FALSE, &lightViewProjection.m[0][0]);
                 gl::BindTexture(GL_TEXTURE_2D, slots[whiteSlot].id);
-                stats.drawCalls += skinned.submitCasters(boneWeightsPerVertex());
+                stats.drawCalls += skinned.submitCasters(boneWeightsPerVertex(), [&](Vec3 centre, float radius) {
+                    return shadows.shades(cascade, centre, radius);
+                });
             }
             drawMeshCasters(lightViewProjection);
         });
@@ -1451,7 +1458,7 @@ void GlRenderer::Impl::drawMeshCasters(const Mat4& lightViewProjection) {
     uint32_t texture = UINT32_MAX;
     for (const DrawCall& d : draws) {
         // Opaque lit things cast; blended ones, text and particles do not.
-        if (d.blended || modeOf(d.batch) != DrawMode::Lit) continue;
+        if (d.blended || !d.casts || modeOf(d.batch) != DrawMode::Lit) continue;
         const uint32_t slot = slotOf(d.batch);
         const bool holes = slots[slot].alpha == AlphaKind::Cutout;
         if (holes && texture != slot) {

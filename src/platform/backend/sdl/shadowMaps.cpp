@@ -335,6 +335,7 @@ int ShadowMaps::plan(const QualityLevel& quality, const DirectionalLight* sun, c
     if (!allocate(count)) return 0;
 
     const LightBasis light = basisOf(sun->direction());
+    lightTravels = light.z;
     float boxNearestLight = 1e30f, boxFarthestLight = -1e30f;
     for (const Vec3& c : box) {
         const float z = dot(light.z, c);
@@ -393,6 +394,12 @@ int ShadowMaps::plan(const QualityLevel& quality, const DirectionalLight* sun, c
         c.farDepth = sliceEnd;
         c.viewProjection = boxMatrix(light, lo, hi, true);
         c.lookup = boxMatrix(light, lo, hi, false);
+        const auto faces = facesOf(slice);
+        for (size_t f = 0; f < faces.size(); ++f) {
+            slicePlanes[static_cast<size_t>(i)].normal[f] = faces[f].normal;
+            // A texel's width of room for the filter's reach and the moved points.
+            slicePlanes[static_cast<size_t>(i)].d[f] = faces[f].d + c.texelWorld * closeFitMarginTexels;
+        }
         sliceStart = sliceEnd;
     }
     cascades = count;
@@ -401,7 +408,25 @@ int ShadowMaps::plan(const QualityLevel& quality, const DirectionalLight* sun, c
     return cascades;
 }
 
-void ShadowMaps::draw(const std::function<void(const Mat4&)>& drawCasters) {
+bool ShadowMaps::shades(int cascade, Vec3 centre, float radius) const {
+    // Where the sphere's centre leaves the scene's box, carried along the light.
+    float reach = 1e30f;
+    const float lows[3] = {boxLow.x, boxLow.y, boxLow.z}, highs[3] = {boxHigh.x, boxHigh.y, boxHigh.z};
+    const float from[3] = {centre.x, centre.y, centre.z}, along[3] = {lightTravels.x, lightTravels.y, lightTravels.z};
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(along[k]) > 1e-6f)
+            reach = std::min(reach, std::max(0.0f, ((along[k] > 0 ? highs[k] : lows[k]) - from[k]) / along[k]));
+    if (reach > 1e29f) reach = 0;
+    const Vec3 end = centre + lightTravels * (reach + radius);
+    const SlicePlanes& planes = slicePlanes[static_cast<size_t>(cascade)];
+    for (int f = 0; f < 6; ++f) {
+        const Vec3 n = planes.normal[f];
+        if (dot(n, centre) + planes.d[f] < -radius && dot(n, end) + planes.d[f] < -radius) return false;
+    }
+    return true;
+}
+
+void ShadowMaps::draw(const std::function<void(int, const Mat4&)>& drawCasters) {
     if (cascades == 0) return;
     GLint before = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -415,7 +440,7 @@ void ShadowMaps::draw(const std::function<void(const Mat4&)>& drawCasters) {
     gl::Clear(GL_DEPTH_BUFFER_BIT);
     for (int i = 0; i < cascades; ++i) {
         gl::Viewport((i % 2) * cascadeTexels, (i / 2) * cascadeTexels, cascadeTexels, cascadeTexels);
-        drawCasters(planned[static_cast<size_t>(i)].viewProjection);
+        drawCasters(i, planned[static_cast<size_t>(i)].viewProjection);
     }
     gl::BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(before));
     gl::Viewport(viewport[0], viewport[1], viewport[2], viewport[3]);

@@ -52,9 +52,13 @@ public:
     int plan(const QualityLevel& quality, const DirectionalLight* sun, const Camera& camera);
     int cascadeCount() const { return cascades; }
 
-    // Draws every planned cascade's map: `drawCasters` with the cascade's view-projection draws the casters
-    // with the caster programs. The framebuffer and viewport in use before are restored.
-    void draw(const std::function<void(const Mat4& lightViewProjection)>& drawCasters);
+    // Draws every planned cascade's map: `drawCasters` draws the casters with the caster programs through the
+    // cascade's view-projection, and may leave out those that cannot shade its slice (see shades). The
+    // framebuffer and viewport in use before are restored.
+    void draw(const std::function<void(int cascade, const Mat4& lightViewProjection)>& drawCasters);
+    // Whether a caster held by the sphere can throw a shadow on anything of the cascade's slice: false when the
+    // sphere, swept along the light until it leaves the scene's box, stays wholly outside the slice.
+    bool shades(int cascade, Vec3 centre, float radius) const;
 
     // A receiving program's shadow uniforms.
     struct Receiver {
@@ -65,7 +69,7 @@ public:
     // Sets the uniforms of the receiving program in use: this frame's cascades, or none.
     void applyTo(const Receiver& receiver, bool withShadows) const;
 
-    // The world box of a slice's drawn things and the camera, for tests of the fitting.
+    // A planned cascade: the view depths of its slice and how its map is laid over the world.
     struct Cascade {
         float nearDepth = 0, farDepth = 0;
         Mat4 viewProjection;  // world to the map's clip space
@@ -86,6 +90,12 @@ private:
     Vec3 boxLow, boxHigh;
     int cascades = 0;
     std::array<Cascade, mostCascades> planned{};
+    struct SlicePlanes {
+        Vec3 normal[6];
+        float d[6];
+    };
+    std::array<SlicePlanes, mostCascades> slicePlanes{};
+    Vec3 lightTravels;
     float fadeStart = 0, fadeLength = 1;
 };
 

@@ -69,8 +69,10 @@ void main() {
 }
 )";
 
-// Per instance: three rows of the placement, the colour, the first bone (as an int's bits) and padding.
+// Per instance: three rows of the placement, the colour, the first bone (as an int's bits), whether it casts a
+// shadow (1 or 0) and padding.
 constexpr int instanceFloats = 20;
+constexpr int castsFloat = 17;
 constexpr size_t instanceBytes = instanceFloats * sizeof(float);
 constexpr int boneTextureWidth = 1024;  // texels
 constexpr int texelsPerBone = 3;
@@ -106,6 +108,7 @@ SkinnedDrawing::~SkinnedDrawing() {
         if (m->indices) gl::DeleteBuffers(1, &m->indices);
     }
     if (instanceBuffer) gl::DeleteBuffers(1, &instanceBuffer);
+    if (casterBuffer) gl::DeleteBuffers(1, &casterBuffer);
     if (boneTexture) gl::DeleteTextures(1, &boneTexture);
     if (shaderProgram) gl::DeleteProgram(shaderProgram);
     if (casterShaderProgram) gl::DeleteProgram(casterShaderProgram);
@@ -144,6 +147,7 @@ bool SkinnedDrawing::init(GLuint fragmentShader, GLuint casterFragmentShader, st
     gl::Uniform1f(gl::GetUniformLocation(casterShaderProgram, "uAlphaCutoff"), 0);
     gl::Uniform1i(gl::GetUniformLocation(casterShaderProgram, "uTexture"), 0);
     gl::GenBuffers(1, &instanceBuffer);
+    gl::GenBuffers(1, &casterBuffer);
     gl::GenTextures(1, &boneTexture);
     gl::BindTexture(GL_TEXTURE_2D, boneTexture);
     // Float textures are read texel by texel: no filtering, no mip levels.
@@ -243,7 +247,7 @@ bool SkinnedDrawing::add(const SkinnedMeshRenderer& r, const Mat4& world) {
     float first;
     static_assert(sizeof first == sizeof firstBone);
     std::memcpy(&first, &firstBone, sizeof first);
-    out.insert(out.end(), {first, 0, 0, 0});
+    out.insert(out.end(), {first, r.castShadows ? 1.0f : 0.0f, 0, 0});
     ++instances;
     return true;
 }
@@ -281,14 +285,42 @@ int SkinnedDrawing::submit(int weightsPerVertex) {
     if (instances == 0) return 0;
     uploadFrame();
     gl::Uniform1i(weightsUniform, weightsPerVertex);
-    return drawModels();
+    return drawModels(instanceBuffer, nullptr);
 }
 
-int SkinnedDrawing::submitCasters(int weightsPerVertex) {
+int SkinnedDrawing::submitCasters(int weightsPerVertex, const std::function<bool(Vec3, float)>& shades) {
     if (instances == 0) return 0;
     uploadFrame();
+    casterUploads.clear();
+    casterCounts.clear();
+    for (auto& m : models) {
+        const size_t before = casterUploads.size();
+        const Vec3 middle = m->posed ? m->bounds.middle : (m->bounds.low + m->bounds.high) * 0.5f;
+        const float radius = m->posed ? m->bounds.radius : ((m->bounds.high - m->bounds.low) * 0.5f).length();
+        for (size_t at = 0; at + instanceFloats <= m->instanceData.size(); at += instanceFloats) {
+            const float* rows = &m->instanceData[at];
+            if (rows[castsFloat] == 0) continue;
+            float scale = 0;
+            for (int c = 0; c < 3; ++c)
+                scale = std::max(scale, rows[c] * rows[c] + rows[4 + c] * rows[4 + c] + rows[8 + c] * rows[8 + c]);
+            const float reach = radius * std::sqrt(scale);
+            const Vec3 centre{rows[0] * middle.x + rows[1] * middle.y + rows[2] * middle.z + rows[3],
+                              rows[4] * middle.x + rows[5] * middle.y + rows[6] * middle.z + rows[7],
+                              rows[8] * middle.x + rows[9] * middle.y + rows[10] * middle.z + rows[11]};
+            // Only what can shade the map's slice casts into it: each soldier goes into the cascades it stands in.
+            if (!shades(centre, reach)) continue;
+            casterUploads.insert(casterUploads.end(), rows, rows + instanceFloats);
+        }
+        casterCounts.push_back((casterUploads.size() - before) / instanceFloats);
+    }
+    if (casterUploads.empty()) return 0;
+    gl::BindBuffer(GL_ARRAY_BUFFER, casterBuffer);
+    const size_t bytes = casterUploads.size() * sizeof(float);
+    if (bytes > casterCapacity) casterCapacity = std::max(bytes, casterCapacity * 2);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(casterCapacity), nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), casterUploads.data());
     gl::Uniform1i(casterWeightsUniform, weightsPerVertex);
-    return drawModels();
+    return drawModels(casterBuffer, casterCounts.data());
 }
 
 void SkinnedDrawing::addFrameBounds(Vec3& low, Vec3& high) const {
@@ -314,13 +346,14 @@ void SkinnedDrawing::addFrameBounds(Vec3& low, Vec3& high) const {
     }
 }
 
-int SkinnedDrawing::drawModels() {
+int SkinnedDrawing::drawModels(GLuint buffer, const size_t* counts) {
     // The instance attributes below point into the buffer bound now.
-    gl::BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
     int draws = 0;
     size_t first = 0;  // instances before this model's
-    for (auto& m : models) {
-        const size_t count = m->instanceData.size() / instanceFloats;
+    for (size_t i = 0; i < models.size(); ++i) {
+        const auto& m = models[i];
+        const size_t count = counts ? counts[i] : m->instanceData.size() / instanceFloats;
         if (count == 0) continue;
         gl::BindVertexArray(m->vao);
         const size_t base = first * instanceBytes;

@@ -4,6 +4,7 @@
 // carry their placement, their material colour and where their bones start in that texture. Draw calls thus
 // follow the number of model names on screen, never the number of soldiers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,9 +47,10 @@ public:
     // Uploads the frame's bones and instances; the program must be in use, with the scene's uniforms set.
     // Returns the draw calls issued.
     int submit(int weightsPerVertex);
-    // Draws the frame's models again into the shadow maps, with the caster program in use and its view set: the
-    // bones and instances go up once a frame, whichever pass comes first. Returns the draw calls issued.
-    int submitCasters(int weightsPerVertex);
+    // Draws into one shadow map, with the caster program in use and its view set, the frame's models that cast
+    // and for whose world sphere `shades` says true; the bones go up once a frame, whichever pass comes first.
+    // Returns the draw calls issued.
+    int submitCasters(int weightsPerVertex, const std::function<bool(Vec3 centre, float radius)>& shades);
     int instanceCount() const { return instances; }
     // Widens `low`-`high` by the world box of every model drawn this frame (in any pose it may take).
     void addFrameBounds(Vec3& low, Vec3& high) const;
@@ -68,7 +70,8 @@ private:
     void makeGpuModel(Model& m);
     void uploadBones();
     void uploadFrame();
-    int drawModels();
+    // Each model's instances, from the start of `buffer`: all of this frame's, or counts[i] of the i-th model.
+    int drawModels(GLuint buffer, const size_t* counts);
 
     GLuint shaderProgram = 0, casterShaderProgram = 0;
     GLint weightsUniform = -1, casterWeightsUniform = -1, casterViewProjectionUniform = -1;
@@ -81,6 +84,10 @@ private:
     Model* lastModel = nullptr;
     std::vector<float> boneTexels;  // this frame's, 4 floats per texel
     std::vector<float> uploads;
+    GLuint casterBuffer = 0;
+    size_t casterCapacity = 0;  // bytes
+    std::vector<float> casterUploads;
+    std::vector<size_t> casterCounts;
     int instances = 0;
 };
 
