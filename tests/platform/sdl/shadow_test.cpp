@@ -263,5 +263,35 @@ TEST_F(ShadowTest, ShadowsReachOnlyTheDistanceFromTheCamera) {
     EXPECT_NEAR(greyAt(draw("too_far"), inShadow), lit, 4);
 }
 
+TEST_F(ShadowTest, AStableFitKeepsTheShadowStillUnderACameraMovingByPart) {
+    ground(false);
+    pillar(false);
+    sun();
+    // Straight down, orthographic: moving the camera by whole pixels moves the whole picture by as many pixels.
+    Entity& eye = view->entity();
+    eye.setLocalRotation(Quat::euler(90, 0, 0));
+    view->orthographic = true;
+    view->orthographicSize = 6;
+    constexpr int shift = 7;
+    const float pixel = 2 * view->orthographicSize / pictureHeight;
+    world.graphics().setShadowCascades(2);
+    world.graphics().setShadowProjection(ShadowProjection::stableFit);
+    // From one spot to the next, a shift that is no whole number of the shadow map's texels.
+    eye.setLocalPosition({0, 20, -2});
+    const auto before = draw("stable_before");
+    eye.setLocalPosition({shift * pixel, 20, -2});
+    const auto after = draw("stable_after");
+    int shadowed = 0, changed = 0;
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = shift; x < pictureWidth; ++x) {
+            const int was = before[(static_cast<size_t>(y) * pictureWidth + x) * 3 + 1];
+            const int now = after[(static_cast<size_t>(y) * pictureWidth + x - shift) * 3 + 1];
+            if (std::abs(was - expectedGrey(ambient)) <= 6) ++shadowed;
+            if (std::abs(was - now) > 3) ++changed;
+        }
+    EXPECT_GT(shadowed, 100) << "the shadow is in view";
+    EXPECT_LE(changed, 2) << "the shadow's edge moved against the ground";
+}
+
 }  // namespace
 }  // namespace crown

@@ -15,7 +15,11 @@
 // - Skinned models (SkinnedMeshRenderer) are opaque and drawn first, one instanced draw per model name; those
 //   whose reach lies wholly out of view are skipped, so their pose is never evaluated.
 // - Meshes are lit by a soft light from above (a surface facing straight up shows its material's colour
-//   unchanged) and up to four spot lights; text and particles are not lit.
+//   unchanged) and up to four spot lights; text and particles are not lit. A scene's first active
+//   DirectionalLight takes the soft light's place: its colour times its intensity, from its direction, over the
+//   same ambient light. When it casts shadows and world.graphics() allows them, its shadow maps (shadowMaps.h)
+//   are drawn before the camera's pass: opaque meshes and skinned models cast (unless `castShadows` is off) and
+//   every lit thing receives, up to the shadow distance from the camera. Render textures draw no shadows.
 // - A camera with a target texture (see camera.h) is drawn first, into its render texture, which a texture name
 //   then finds like any other (the interface's raw images). It is drawn upside down so that its rows, like a
 //   texture library image's, run from the top. Cameras are found by each frame's walk of the scene and drawn

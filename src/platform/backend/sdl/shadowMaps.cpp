@@ -45,6 +45,8 @@ float sunShadow(vec3 world, vec3 normal, vec3 towardsSun, float depth) {
 }
 )";
 
+static_assert(ShadowMaps::cascadeTexels == 1024, "the receiver lines spell a tile's texels out");
+
 // Casters write depth only; a texture with holes cuts them out of its shadow too.
 constexpr const char* casterFragmentBody = R"(
 in vec2 vUv;
@@ -314,7 +316,6 @@ int ShadowMaps::plan(const QualityLevel& quality, const DirectionalLight* sun, c
     const int count = quality.shadowCascades >= 4 ? 4 : quality.shadowCascades >= 2 ? 2 : 1;
 
     // Only the depths where the view meets the scene's box need maps.
-    static thread_local std::vector<Vec3> points;
     const Corners box = boxCorners(boxLow - Vec3{casterMargin, casterMargin, casterMargin},
                                    boxHigh + Vec3{casterMargin, casterMargin, casterMargin});
     commonCorners(sliceCorners(view, nearest, farthest), box, points);

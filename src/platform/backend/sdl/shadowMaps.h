@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/backend/sdl/glApi.h"
 #include "platform/math/vec.h"
@@ -96,6 +97,7 @@ private:
     };
     std::array<SlicePlanes, mostCascades> slicePlanes{};
     Vec3 lightTravels;
+    std::vector<Vec3> points;  // corners of the view and the scene's box in common, kept between frames
     float fadeStart = 0, fadeLength = 1;
 };
 
