@@ -96,8 +96,8 @@ def row(index, name, caption, control):
         control])
 
 
-def dropdown(index, spec):
-    _, ident, caption, entries, method = spec
+def dropdown(index, entry):
+    _, ident, caption, entries, method = entry
     box = ui.node(caption + " dropdown", [
         ui.at((1, 0.5), (-12, 0), (CONTROL_WIDTH, ROW_HEIGHT - 10), (1, 0.5)),
         ui.image(DROPDOWN_FACE), ui.outline(DROPDOWN_EDGE, (2, -2)),
@@ -107,8 +107,8 @@ def dropdown(index, spec):
     return row(index, caption + " row", caption, box)
 
 
-def slider(index, spec):
-    _, ident, caption, low, high, value, method = spec
+def slider(index, entry):
+    _, ident, caption, low, high, value, method = entry
     track = ui.node(caption + " slider", [
         ui.at((1, 0.5), (-22, 0), (CONTROL_WIDTH - 20, 22), (1, 0.5)),
         {"type": "UiSlider", "fields": {"minValue": low, "maxValue": high, "value": value,
@@ -146,7 +146,7 @@ def tabs():
 
 
 def general_page():
-    return page(0, [dropdown(i, spec) for i, spec in enumerate(GENERAL_DROPDOWNS)])
+    return page(0, [dropdown(i, entry) for i, entry in enumerate(GENERAL_DROPDOWNS)])
 
 
 def music_page():
@@ -156,13 +156,13 @@ def music_page():
 
 
 def lighting_page():
-    rows = [slider(i, spec) for i, spec in enumerate(LIGHTING_SLIDERS)]
-    rows += [dropdown(len(rows) + i, spec) for i, spec in enumerate(LIGHTING_DROPDOWNS)]
+    rows = [slider(i, entry) for i, entry in enumerate(LIGHTING_SLIDERS)]
+    rows += [dropdown(len(rows) + i, entry) for i, entry in enumerate(LIGHTING_DROPDOWNS)]
     return page(2, rows)
 
 
 def camera_page():
-    return page(3, [slider(i, spec) for i, spec in enumerate(CAMERA_SLIDERS)])
+    return page(3, [slider(i, entry) for i, entry in enumerate(CAMERA_SLIDERS)])
 
 
 def settings_fields():

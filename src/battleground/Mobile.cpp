@@ -3,6 +3,7 @@
 #include "battleground/CamController.h"
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
+#include "battleground/Settings.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/ui/uiComponents.h"
@@ -13,7 +14,6 @@ bool Mobile::selectionModeMove = false;
 
 namespace {
 
-constexpr std::string_view settingsMenuName = "Settings menu content";
 constexpr std::string_view deployButtonName = "Deploy units button";
 
 bool shown(const crown::Ref<crown::Entity>& e) {
@@ -71,8 +71,7 @@ void Mobile::moveCamera() {
 // The controls stand over the match only: not over the start panel, the result panels or the settings menu.
 void Mobile::showButtons() {
     if (!buttons) return;
-    const bool menuShown = world().find(settingsMenuName) != nullptr;
-    const bool show = !shown(Manager::StartMenu) && !Manager::victory && !Manager::gameOver && !menuShown;
+    const bool show = !shown(Manager::StartMenu) && !Manager::victory && !Manager::gameOver && !Settings::menuShown();
     if (buttons->activeSelf() != show) buttons->setActive(show);
 }
 

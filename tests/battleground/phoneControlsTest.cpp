@@ -16,6 +16,7 @@
 #include "battleground/CharacterManager.h"
 #include "battleground/Manager.h"
 #include "battleground/Mobile.h"
+#include "battleground/Settings.h"
 #include "battleground/battlegroundBot.h"
 #include "battleground/dragUI.h"
 #include "crownBuildPaths.h"
@@ -132,6 +133,14 @@ private:
 };
 
 // The shared values as a fresh game has them, and the camera's speeds as the settings menu would set them.
+// Round speeds the expectations below are worked out with.
+void setTestSpeeds() {
+    CamController::movespeed = 10;
+    CamController::zoomSpeed = 2;
+    CamController::mouseSensitivity = 0.2f;
+    CamController::clampAngle = 30;
+}
+
 void resetShared() {
     Manager::StartMenu = nullptr;
     Manager::victory = false;
@@ -140,10 +149,7 @@ void resetShared() {
     Mobile::deployMode = true;
     Mobile::selectionModeMove = false;
     CharacterManager::selectionMode = false;
-    CamController::movespeed = 10;
-    CamController::zoomSpeed = 2;
-    CamController::mouseSensitivity = 0.2f;
-    CamController::clampAngle = 30;
+    setTestSpeeds();
 }
 
 // ---- The phone panel ------------------------------------------------------------------------------------
@@ -244,6 +250,7 @@ TEST_F(PhonePanel, ButtonsHideOverTheStartPanelTheResultsAndTheSettingsMenu) {
     Entity* start = b.world.createEntity("Start panel");
     Entity* settings = b.world.createEntity("Settings menu content");
     settings->setActive(false);
+    ::Settings::settingsMenu = settings;
     const Step steps[] = {
         {"start panel up", [&] { Manager::StartMenu = start; }, false},
         {"match under way", [&] { start->setActive(false); }, true},
@@ -259,6 +266,7 @@ TEST_F(PhonePanel, ButtonsHideOverTheStartPanelTheResultsAndTheSettingsMenu) {
         EXPECT_EQ(buttons->activeSelf(), s.shown) << s.what;
     }
     Manager::StartMenu = nullptr;
+    ::Settings::settingsMenu = nullptr;
 }
 
 TEST_F(PhonePanel, SelectionOnTurnsDeployOffAndDeployOnEndsSelectionAndFreesTheCamera) {
@@ -453,7 +461,8 @@ struct LevelRun {
         loaded = loaded && manager && cam;
         EXPECT_TRUE(loaded) << scene << ": a match manager and a camera with its controller";
         if (!loaded) return;
-        b.runFrames(1);  // the first tick puts up the start panel
+        b.runFrames(1);   // the first tick puts up the start panel
+        setTestSpeeds();  // over the ones the level's settings menu loaded on that tick
         manager->get<Manager>()->startGame();
         b.runSeconds(2);  // the start panel fades away
     }
