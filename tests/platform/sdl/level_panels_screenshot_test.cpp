@@ -10,48 +10,31 @@
 #include <string>
 
 #include "crownBuildPaths.h"
+#include "panelPixels.h"
 #include "screenshotSupport.h"
 
 namespace crown {
 namespace {
 
+using test::Box;
+using test::boxAboutMiddle;
 using test::GameRun;
+using test::isGold;
+using test::isInk;
+using test::isParchment;
+using test::isWood;
 using test::Picture;
 using test::readPng;
 using test::runGame;
 using test::screenshotArgs;
+using test::share;
 
 // The board's light parchment, the button's brown wood, the dark brown ink, the field darkened behind the panel.
-bool isParchment(const uint8_t* p) {
-    return p[0] > 170 && p[1] > 140 && p[2] > 90 && p[0] >= p[1] && p[1] >= p[2] && p[0] - p[2] < 110;
-}
-bool isWood(const uint8_t* p) {
-    return p[0] > 60 && p[0] < 190 && p[1] > 25 && p[1] < 120 && p[2] < 80 && p[0] > p[1] + 20 && p[1] > p[2];
-}
-bool isInk(const uint8_t* p) {
-    return std::max({p[0], p[1], p[2]}) < 110 && p[0] > p[2] + 10;
-}
 bool isDimField(const uint8_t* p) {
     return p[1] > p[0] && p[1] > p[2] && p[1] < 120;
 }
 bool isGreenTitle(const uint8_t* p) {
     return p[1] > 70 && p[1] > p[0] + 30 && p[1] > p[2] + 40;
-}
-bool isGold(const uint8_t* p) {
-    return p[0] > 170 && p[1] > 120 && p[2] < 120 && p[0] - p[2] > 90 && p[1] - p[2] > 40;
-}
-
-struct Box {
-    int x0, y0, x1, y1;  // pixels from the bottom left, the far ends excluded
-};
-
-// The share of a box's pixels that pass a test.
-template <class Test>
-double share(const Picture& shot, Box b, Test test) {
-    int hits = 0, all = 0;
-    for (int y = std::max(b.y0, 0); y < std::min(b.y1, shot.height); ++y)
-        for (int x = std::max(b.x0, 0); x < std::min(b.x1, shot.width); ++x, ++all) hits += test(shot.at(x, y));
-    return all ? static_cast<double>(hits) / all : 0;
 }
 
 struct Screen {
@@ -60,12 +43,7 @@ struct Screen {
 
     // A box given in the match screen's units about the screen's middle: the screen is laid out for a 720 high
     // screen and scales with the height.
-    Box box(double x0, double y0, double x1, double y1) const {
-        const double unit = height / 720.0;
-        const int cx = width / 2, cy = height / 2;
-        return Box{static_cast<int>(cx + x0 * unit), static_cast<int>(cy + y0 * unit), static_cast<int>(cx + x1 * unit),
-                   static_cast<int>(cy + y1 * unit)};
-    }
+    Box box(double x0, double y0, double x1, double y1) const { return boxAboutMiddle(width, height, x0, y0, x1, y1); }
 };
 
 void PrintTo(const Screen& s, std::ostream* out) {

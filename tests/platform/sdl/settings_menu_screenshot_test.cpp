@@ -9,46 +9,30 @@
 #include <ostream>
 #include <string>
 
+#include "panelPixels.h"
 #include "screenshotSupport.h"
 
 namespace crown {
 namespace {
 
+using test::Box;
+using test::boxAboutMiddle;
 using test::GameRun;
+using test::isGold;
+using test::isInk;
+using test::isParchment;
+using test::isWood;
 using test::Picture;
 using test::readPng;
 using test::runGame;
 using test::screenshotArgs;
+using test::share;
 
-bool isParchment(const uint8_t* p) {
-    return p[0] > 170 && p[1] > 140 && p[2] > 90 && p[0] >= p[1] && p[1] >= p[2] && p[0] - p[2] < 110;
-}
-bool isWood(const uint8_t* p) {
-    return p[0] > 60 && p[0] < 190 && p[1] > 25 && p[1] < 120 && p[2] < 80 && p[0] > p[1] + 20 && p[1] > p[2];
-}
-bool isInk(const uint8_t* p) {
-    return std::max({p[0], p[1], p[2]}) < 110 && p[0] > p[2] + 10;
-}
 bool isDimField(const uint8_t* p) {
     return p[1] > p[0] && p[1] > p[2] && p[1] < 120;
 }
 bool isRedTitle(const uint8_t* p) {
     return p[0] > 90 && p[0] > p[1] + 50 && p[0] > p[2] + 50;
-}
-bool isGold(const uint8_t* p) {
-    return p[0] > 170 && p[1] > 120 && p[2] < 120 && p[0] - p[2] > 90 && p[1] - p[2] > 40;
-}
-
-struct Box {
-    int x0, y0, x1, y1;  // pixels from the bottom left, the far ends excluded
-};
-
-template <class Test>
-double share(const Picture& shot, Box b, Test test) {
-    int hits = 0, all = 0;
-    for (int y = std::max(b.y0, 0); y < std::min(b.y1, shot.height); ++y)
-        for (int x = std::max(b.x0, 0); x < std::min(b.x1, shot.width); ++x, ++all) hits += test(shot.at(x, y));
-    return all ? static_cast<double>(hits) / all : 0;
 }
 
 struct Screen {
@@ -56,12 +40,7 @@ struct Screen {
     int width, height;
 
     // A box in the menu's units about the screen's middle: the menu is laid out for a 720 high screen.
-    Box box(double x0, double y0, double x1, double y1) const {
-        const double unit = height / 720.0;
-        const int cx = width / 2, cy = height / 2;
-        return Box{static_cast<int>(cx + x0 * unit), static_cast<int>(cy + y0 * unit), static_cast<int>(cx + x1 * unit),
-                   static_cast<int>(cy + y1 * unit)};
-    }
+    Box box(double x0, double y0, double x1, double y1) const { return boxAboutMiddle(width, height, x0, y0, x1, y1); }
     // A tap on the point (x, y) in the same units, as a line of an input script at the level's first moment.
     std::string tap(double x, double y) const {
         const double unit = height / 720.0;
