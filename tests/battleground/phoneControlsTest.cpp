@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,10 @@ struct DragCase {
     const char* chosen;  // the entity whose rect the drag moves
     bool moves;          // a screen canvas at the root always covers the screen: its rect moves nothing
 };
+
+void PrintTo(const DragCase& c, std::ostream* out) {
+    *out << "drag " << static_cast<int>(c.which) << " moves " << c.chosen;
+}
 
 class DraggableWindow : public ::testing::TestWithParam<DragCase> {
 protected:

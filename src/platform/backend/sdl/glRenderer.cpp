@@ -1416,9 +1416,8 @@ void GlRenderer::Impl::drawSunShadows(const World& world, const Camera& camera) 
                 gl::UseProgram(skinned.casterProgram());
                 gl::UniformMatrix4fv(skinned.casterViewProjection(), 1, GL_FALSE, &lightViewProjection.m[0][0]);
                 gl::BindTexture(GL_TEXTURE_2D, slots[whiteSlot].id);
-                stats.drawCalls += skinned.submitCasters(boneWeights, [&](Vec3 centre, float radius) {
-                    return shadows.shades(cascade, centre, radius);
-                });
+                stats.drawCalls += skinned.submitCasters(
+                    boneWeights, [&](Vec3 centre, float radius) { return shadows.shades(cascade, centre, radius); });
             }
             drawMeshCasters(lightViewProjection);
         });
