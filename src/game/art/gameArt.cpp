@@ -62,7 +62,7 @@ std::vector<TextureRecipe> buildRecipes() {
     for (auto [name, way] :
          {std::pair{"phone_arrow_up", ArrowWay::up}, std::pair{"phone_arrow_down", ArrowWay::down},
           std::pair{"phone_arrow_left", ArrowWay::left}, std::pair{"phone_arrow_right", ArrowWay::right}})
-        r.push_back({name, phoneButtonSize, phoneButtonSize, [way] { return makeCameraArrow(way); }});
+        r.push_back({name, phoneButtonSize, phoneButtonSize, [arrow = way] { return makeCameraArrow(arrow); }});
     r.push_back({"phone_deploy_units", phoneButtonSize, phoneButtonSize, makeDeployUnits});
     r.push_back({"phone_select_units", phoneButtonSize, phoneButtonSize, makeSelectUnits});
     r.push_back({"phone_move_units", phoneButtonSize, phoneButtonSize, makeMoveUnits});

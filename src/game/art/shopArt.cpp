@@ -180,13 +180,16 @@ Image makeGem() {
     });
     // Facet edges and a spark of light on the table.
     const Rgba edge = rgb(0.85f, 1, 1, 0.7f);
-    for (auto [a, b] : {std::pair{P{s * 0.1f, s * 0.4f}, P{s * 0.9f, s * 0.4f}},
-                        std::pair{P{s * 0.36f, s * 0.4f}, P{s * 0.5f, s * 0.88f}},
-                        std::pair{P{s * 0.64f, s * 0.4f}, P{s * 0.5f, s * 0.88f}},
-                        std::pair{P{s * 0.3f, s * 0.2f}, P{s * 0.36f, s * 0.4f}},
-                        std::pair{P{s * 0.7f, s * 0.2f}, P{s * 0.64f, s * 0.4f}}})
+    // A pair, not a structured binding: clang 14 (the fuzz build) cannot capture bindings in a lambda.
+    for (auto line : {std::pair{P{s * 0.1f, s * 0.4f}, P{s * 0.9f, s * 0.4f}},
+                      std::pair{P{s * 0.36f, s * 0.4f}, P{s * 0.5f, s * 0.88f}},
+                      std::pair{P{s * 0.64f, s * 0.4f}, P{s * 0.5f, s * 0.88f}},
+                      std::pair{P{s * 0.3f, s * 0.2f}, P{s * 0.36f, s * 0.4f}},
+                      std::pair{P{s * 0.7f, s * 0.2f}, P{s * 0.64f, s * 0.4f}}})
         c.fill(
-            pixels, all, [&](P p) { return opBoth(sdSegment(p, a, b, s * 0.008f), sdPolygon(p, outline)); }, edge);
+            pixels, all,
+            [&](P p) { return opBoth(sdSegment(p, line.first, line.second, s * 0.008f), sdPolygon(p, outline)); },
+            edge);
     c.fill(
         pixels, all,
         [&](P p) {
