@@ -8,6 +8,7 @@
 #include "campaign/campaignBot.h"
 #include "campaign/campaignComponents.h"
 #include "campaign/campaignReport.h"
+#include "duel/duelComponents.h"
 #include "game/art/gameArt.h"
 #include "game/sound/gameSounds.h"
 #include "game/touchControls.h"
@@ -27,6 +28,7 @@ void registerGameComponents() {
     registerMenuComponents();
     registerProgressComponents();
     registerBattlegroundComponents();
+    registerDuelComponents();
     registerGameArt();
     registerGameSounds();
     registerWavesComponents();
