@@ -3,6 +3,7 @@
 #include "duel/InitializeGame.h"
 #include "duel/Lobby.h"
 #include "duel/MainMenu.h"
+#include "duel/duelReport.h"
 
 namespace crown {
 
@@ -10,6 +11,7 @@ void registerDuelComponents() {
     classOf<MainMenu>();
     classOf<Lobby>();
     classOf<InitializeGame>();
+    registerDuelReport();
 }
 
 }  // namespace crown
