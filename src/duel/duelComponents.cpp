@@ -1,8 +1,12 @@
 #include "duel/duelComponents.h"
 
+#include "duel/Archer.h"
 #include "duel/InitializeGame.h"
 #include "duel/Lobby.h"
 #include "duel/MainMenu.h"
+#include "duel/MobileMultiplayer.h"
+#include "duel/MultiplayerDelete.h"
+#include "duel/Unit.h"
 #include "duel/duelReport.h"
 
 namespace crown {
@@ -11,6 +15,10 @@ void registerDuelComponents() {
     classOf<MainMenu>();
     classOf<Lobby>();
     classOf<InitializeGame>();
+    classOf<Unit>();
+    classOf<Archer>();
+    classOf<MobileMultiplayer>();
+    classOf<MultiplayerDelete>();
     registerDuelReport();
 }
 
