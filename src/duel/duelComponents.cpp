@@ -1,6 +1,9 @@
 #include "duel/duelComponents.h"
 
 #include "duel/Archer.h"
+#include "duel/BoxSelectUnits.h"
+#include "duel/CastleMultiplayer.h"
+#include "duel/GameUI.h"
 #include "duel/InitializeGame.h"
 #include "duel/Lobby.h"
 #include "duel/MainMenu.h"
@@ -19,6 +22,9 @@ void registerDuelComponents() {
     classOf<Archer>();
     classOf<MobileMultiplayer>();
     classOf<MultiplayerDelete>();
+    classOf<CastleMultiplayer>();
+    classOf<GameUI>();
+    classOf<BoxSelectUnits>();
     registerDuelReport();
 }
 
