@@ -27,9 +27,11 @@ constexpr std::string_view usage =
     "usage: crownmarch [--headless] [--scene NAME | --scene-file PATH] [--seconds S] [--seed N]\n"
     "                  [--input FILE] [--bot] [--report FILE] [--prefs PATH | --memory-prefs]\n"
     "                  [--assets DIR] [--window WxH] [--screenshot FILE.png] [--touch]\n"
+    "                  [--online [--pace F]]\n"
     "The game opens a window unless --headless is given; --screenshot draws offscreen (no display needed)\n"
     "for --seconds game seconds (default 1) and writes the last frame. --touch plays as on a phone: the\n"
-    "phone controls are shown and the mouse is one finger.\n";
+    "phone controls are shown and the mouse is one finger. --online lets a headless run meet other devices\n"
+    "through the room server of the settings, its frames following the wall clock F times as fast (default 1).\n";
 
 struct CommandLine {
     crown::RunOptions options;
@@ -79,13 +81,15 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             o.bot = true;
         } else if (arg == "--touch") {
             o.touch = true;
+        } else if (arg == "--online") {
+            o.online = true;
         } else if (arg == "--memory-prefs") {
             o.memoryPrefs = true;
         } else if (arg == "--help" || arg == "-h") {
             line.help = true;
         } else if (arg == "--scene" || arg == "--scene-file" || arg == "--input" || arg == "--report" ||
                    arg == "--prefs" || arg == "--assets" || arg == "--seconds" || arg == "--seed" ||
-                   arg == "--window" || arg == "--screenshot") {
+                   arg == "--window" || arg == "--screenshot" || arg == "--pace") {
             if (!value(text) || text.empty()) return arg + " needs a value";
             if (arg == "--scene") o.sceneName = text;
             if (arg == "--scene-file") o.sceneFile = text;
@@ -101,6 +105,8 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
             }
             if (arg == "--seconds" && !parseSeconds(text, o.seconds))
                 return "--seconds needs a number of game seconds, 0 or more (got \"" + text + "\")";
+            if (arg == "--pace" && (!parseSeconds(text, o.pace) || o.pace <= 0))
+                return "--pace needs a number above 0 (got \"" + text + "\")";
             if (arg == "--seed" && !parseSeed(text, o.seed))
                 return "--seed needs a whole number from 0 to 18446744073709551615 (got \"" + text + "\")";
             if (arg == "--window" && !parseWindow(text, o.screen))
@@ -112,6 +118,7 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
     }
     if (!o.sceneName.empty() && !o.sceneFile.empty()) return "--scene and --scene-file cannot be used together";
     if (usedPrefsFile && o.memoryPrefs) return "--prefs and --memory-prefs cannot be used together";
+    if (o.online && !line.headless) return "--online is for --headless runs (a window always plays online)";
     if (line.headless && !line.screenshotPath.empty())
         return "--screenshot draws a frame and cannot be used with --headless";
     return {};

@@ -29,6 +29,10 @@ struct RunOptions {
     Screen screen;
     // Played with fingers: see InputState::touchScreen.
     bool touch = false;
+    // Headless runs that meet other devices through the room server of the settings: their frames then follow
+    // the wall clock, `pace` times as fast, so that every device of a duel sees the same game time go by.
+    bool online = false;
+    double pace = 1;
 };
 
 // Exit codes of a run.
