@@ -10,6 +10,7 @@
 #include "duel/MobileMultiplayer.h"
 #include "duel/MultiplayerDelete.h"
 #include "duel/Unit.h"
+#include "duel/duelBot.h"
 #include "duel/duelReport.h"
 
 namespace crown {
@@ -26,6 +27,7 @@ void registerDuelComponents() {
     classOf<GameUI>();
     classOf<BoxSelectUnits>();
     registerDuelReport();
+    registerDuelBot();
 }
 
 }  // namespace crown
