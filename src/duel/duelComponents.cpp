@@ -9,6 +9,7 @@
 #include "duel/MainMenu.h"
 #include "duel/MobileMultiplayer.h"
 #include "duel/MultiplayerDelete.h"
+#include "duel/PracticeDuel.h"
 #include "duel/Unit.h"
 #include "duel/duelBot.h"
 #include "duel/duelReport.h"
@@ -28,6 +29,8 @@ void registerDuelComponents() {
     classOf<BoxSelectUnits>();
     registerDuelReport();
     registerDuelBot();
+    classOf<PracticeDuel>();
+    PracticeDuel::registerHooks();
 }
 
 }  // namespace crown
