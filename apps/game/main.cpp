@@ -30,8 +30,9 @@ constexpr std::string_view usage =
     "                  [--online [--pace F]]\n"
     "The game opens a window unless --headless is given; --screenshot draws offscreen (no display needed)\n"
     "for --seconds game seconds (default 1) and writes the last frame. --touch plays as on a phone: the\n"
-    "phone controls are shown and the mouse is one finger. --online lets a headless run meet other devices\n"
-    "through the room server of the settings, its frames following the wall clock F times as fast (default 1).\n";
+    "phone controls are shown and the mouse is one finger. --online lets a headless or screenshot run meet other\n"
+    "devices through the room server of the settings, its frames following the wall clock F times as fast (default "
+    "1).\n";
 
 struct CommandLine {
     crown::RunOptions options;
@@ -118,7 +119,8 @@ std::string parseCommandLine(const std::vector<std::string>& args, CommandLine& 
     }
     if (!o.sceneName.empty() && !o.sceneFile.empty()) return "--scene and --scene-file cannot be used together";
     if (usedPrefsFile && o.memoryPrefs) return "--prefs and --memory-prefs cannot be used together";
-    if (o.online && !line.headless) return "--online is for --headless runs (a window always plays online)";
+    if (o.online && !line.headless && line.screenshotPath.empty())
+        return "--online is for --headless and --screenshot runs (a window always plays online)";
     if (line.headless && !line.screenshotPath.empty())
         return "--screenshot draws a frame and cannot be used with --headless";
     return {};

@@ -22,6 +22,7 @@
 #include "platform/os/osServices.h"
 #include "platform/render/graphicsSettings.h"
 #include "platform/render/textureLibrary.h"
+#include "platform/run/wallClockPacer.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/systemOverlay.h"
 
@@ -182,7 +183,7 @@ private:
 
 class ScreenshotFrontend final : public RunFrontend {
 public:
-    ScreenshotFrontend(const RunOptions& o, std::string path) : options(o), pngPath(std::move(path)) {}
+    ScreenshotFrontend(const RunOptions& o, std::string path) : options(o), pngPath(std::move(path)), pacer(o.pace) {}
 
     bool attach(World& world, std::string& error) override {
         if (!drawing.open(world, {options.screen, true, false}, options.assetsRoot, error)) return false;
@@ -190,6 +191,7 @@ public:
         world.ui().setTextMeasure(drawing.renderer->textMeasure());
         house.attach(world, *drawing.renderer);
         world.screen = drawing.window->drawableSize();
+        pacer.start();
         return true;
     }
 
@@ -197,9 +199,13 @@ public:
         SDL_PumpEvents();
         drawing.beginFrame(world);
         world.screen = drawing.window->drawableSize();
-        frameSeconds = fixedFrameSeconds;
+        frameSeconds = options.online ? pacer.nextFrame() : fixedFrameSeconds;
         return true;
     }
+
+    // Online, a shot of one device of a duel: its frames follow the wall clock as the other device's do.
+    bool fixedFrames() const override { return !options.online; }
+    bool playsOnline() const override { return options.online; }
 
     void endFrame(World&) override {
         drawing.window->swap();
@@ -228,6 +234,7 @@ private:
     SdlSession session;
     const RunOptions& options;
     std::string pngPath;
+    WallClockPacer pacer;
     DrawingStack drawing;
     HouseOverlay house;
     int framesDrawn = 0;
