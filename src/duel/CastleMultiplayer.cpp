@@ -97,6 +97,10 @@ float sideOf(float x) {
     return x / std::fabs(x);
 }
 
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 std::string upperCase(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -251,7 +255,10 @@ void CastleMultiplayer::Initialize() {
     setColor(ui->rightCastleStrengthBar, master ? clientColor : masterClientColor);
     if (master && isOwn()) CollectCastleStrengths(true);
     colorFlags();
-    if (!isOwn()) return;
+    if (!isOwn()) {
+        if (master) startRoutine(WatchClient());
+        return;
+    }
     invokeRepeating("AddGold", firstGoldDelay, goldDelay);
     buildTroopButtons();
     if (BoxSelectUnits* box = boxSelection.get()) box->Initialize(ui, this);
@@ -337,6 +344,8 @@ void CastleMultiplayer::UpdateUnitButtons() {
 void CastleMultiplayer::update() {
     if (!gameUI || battleEnded) return;
     battleDuration += world().time.deltaTime;
+    if (master && !isOwn())
+        clientBombCharge = std::min(1.0f, clientBombCharge + world().time.deltaTime * bombLoadingSpeed);
     if (isOwn()) runLocalInput();
     if (isMasterCastle()) runStrengthDisplay();
 }
@@ -443,6 +452,7 @@ void CastleMultiplayer::SpawnUnit(Vec3 position, bool masterClient, int32_t sele
 }
 
 void CastleMultiplayer::ClientSpawn(Vec3 position, int32_t selected) {
+    if (!acceptClientSpawn(position, selected)) return;
     SpawnUnit(position, false, selected);
 }
 
@@ -462,6 +472,54 @@ crown::Routine CastleMultiplayer::WrongSideWarning(int side) {
     show(warning.get(), true);
     co_await crown::waitSeconds(wrongSideSeconds);
     show(warning.get(), false);
+}
+
+// ---- The master's watch over the client's commands ----------------------------------------------------------
+// The client's castle on the master keeps its own count of the client's gold and bomb charge, paid and charged
+// on the same schedule the client's device keeps, so that a command no honest client could send is refused.
+
+crown::Routine CastleMultiplayer::WatchClient() {
+    co_await crown::waitSeconds(firstGoldDelay);
+    for (;;) {
+        if (battleEnded) co_return;
+        if (clientGold < maxGold) clientGold += std::min(goldAmount, maxGold - clientGold);
+        co_await crown::waitSeconds(goldDelay);
+    }
+}
+
+void CastleMultiplayer::refuse(Refusal kind, const std::string& why) {
+    const auto bit = 1u << static_cast<unsigned>(kind);
+    if (refusalsLogged & bit) return;
+    refusalsLogged |= bit;
+    crown::Log::write("Duel: refused the client's " + why);
+}
+
+bool CastleMultiplayer::acceptClientSpawn(Vec3 position, int32_t selected) {
+    if (!master || isOwn()) return true;
+    if (selected < 0 || static_cast<size_t>(selected) >= troops.size()) {
+        refuse(Refusal::troopIndex, "ClientSpawn of troop " + std::to_string(selected) + ": the troop list has " +
+                                        std::to_string(troops.size()));
+        return false;
+    }
+    if (!finite(position)) {
+        refuse(Refusal::position, "ClientSpawn at " + crown::describeValue(position) + ": not a finite position");
+        return false;
+    }
+    const float x = entity().position().x;
+    if (ownHalfOnly && ((x < 0 && position.x > -middleStrip) || (x > 0 && position.x < middleStrip) || x == 0)) {
+        refuse(Refusal::side, "ClientSpawn at " + crown::describeValue(position) + ": not on the client's half");
+        return false;
+    }
+    const float cost = static_cast<float>(troops[static_cast<size_t>(selected)].troopCosts);
+    // One payment of slack: the client's payments may run a little ahead of the ones counted here.
+    if (cost > clientGold + goldAmount) {
+        refuse(Refusal::gold, "ClientSpawn of troop " + std::to_string(selected) + ": it costs " +
+                                  crown::floatText(cost) + " and the client can have " + crown::floatText(clientGold) +
+                                  " gold");
+        return false;
+    }
+    clientGold -= cost;
+    return true;
 }
 
 // ---- Castle parts and strength (master) ---------------------------------------------------------------------
@@ -707,12 +765,24 @@ void CastleMultiplayer::MoveSelected(Vec3 targetPosition, const std::vector<Unit
 }
 
 void CastleMultiplayer::MoveSelectedRPC(Vec3 targetPosition, const std::vector<int32_t>& ids) {
+    if (!finite(targetPosition)) {
+        refuse(Refusal::moveTarget,
+               "MoveSelectedRPC to " + crown::describeValue(targetPosition) + ": not a finite position");
+        return;
+    }
     std::vector<Unit*> units;
     for (int32_t id : ids) {
         crown::NetworkView* v = world().room().findView(id);
         // A soldier that died meanwhile is skipped.
         if (!v || v->entity().isDestroyed()) continue;
-        if (Unit* unit = v->entity().get<Unit>()) units.push_back(unit);
+        Unit* unit = v->entity().get<Unit>();
+        // The client's soldiers are the ones the master did not spawn as its own.
+        if (!unit || unit->local) {
+            refuse(Refusal::moveId,
+                   "MoveSelectedRPC of view " + std::to_string(id) + ": not one of the client's soldiers");
+            continue;
+        }
+        units.push_back(unit);
     }
     MoveSelected(targetPosition, units);
 }
@@ -798,6 +868,18 @@ void CastleMultiplayer::SpawnBombMaster(Vec3 position) {
 }
 
 void CastleMultiplayer::BombRPC(Vec3 position) {
+    if (master && !isOwn()) {
+        if (!finite(position)) {
+            refuse(Refusal::bombPosition, "BombRPC at " + crown::describeValue(position) + ": not a finite position");
+            return;
+        }
+        if (clientBombCharge < 1) {
+            refuse(Refusal::bombEarly, "BombRPC after " + crown::floatText(clientBombCharge * 100) +
+                                           "% of a charge: the bomb cannot have charged yet");
+            return;
+        }
+        clientBombCharge = 0;
+    }
     SpawnBomb(position, masterClientUnit);
 }
 

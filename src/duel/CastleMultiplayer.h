@@ -144,7 +144,14 @@ public:
     // The master's castle: own on the master, the other one on the client.
     bool isMasterCastle() const;
 
+    // The master's own count of the client's gold and bomb charge, kept on its copy of the client's castle.
+    float clientGold = 0;
+    float clientBombCharge = 0;
+
 private:
+    // What the master refuses from the client, each logged once per duel.
+    enum class Refusal : uint8_t { troopIndex, position, side, gold, moveTarget, moveId, bombPosition, bombEarly };
+
     void colorFlags();
     void buildTroopButtons();
     void runLocalInput();
@@ -155,9 +162,13 @@ private:
     crown::Routine GoldWarning();
     crown::Routine WrongSideWarning(int side);
     crown::Routine SelectionModeReminder();
+    crown::Routine WatchClient();
+    bool acceptClientSpawn(crown::Vec3 position, int32_t selected);
+    void refuse(Refusal kind, const std::string& why);
     crown::NetworkView* view() const;
     bool mobileControlsPresent() const;
     bool pointerOverInterface() const;
 
+    uint32_t refusalsLogged = 0;
     std::vector<CastleMultiplayer*> fallen;  // kept between ticks to spare the allocation
 };
