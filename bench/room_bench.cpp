@@ -1,5 +1,6 @@
 // Load test of the room server on loopback at duel traffic: rooms of two where each client sends a remote call
-// on each of its 30 sends per second and the master streams 20 soldiers 3 times per second. For each room
+// on each of its 30 sends per second and the master streams 20 soldiers 3 times per second; each send is one
+// packet per channel, as the game's client sends (a batch when there is more than one message). For each room
 // count it prints the relay latency (sender -> server -> other client) at p50 and p99, the messages per second
 // the server took in and sent out, its thread's CPU share and the CPU per room; then the same traffic against a
 // bare ENet echo server (every packet straight back), the floor any relay on ENet stands on.
@@ -33,6 +34,9 @@ constexpr int soldiersPerRoom = 20;
 constexpr double streamsPerSoldierPerSecond = 3;
 constexpr double latencyTargetMs = 5;
 constexpr const char* benchmarkName = "room_bench/duelTraffic";
+// One generator's ENet host could hold 4095 connections; fewer keep its own per-peer walks from lagging.
+constexpr int maxClientsPerGenerator = 2500;
+constexpr int echoMaxClients = 4000;
 
 int64_t nanosNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -59,12 +63,15 @@ public:
         ENetAddress address{};
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = 0;
-        host = enet_host_create(&address, 4000, channelCount, 0, 0);
+        host = enet_host_create(&address, echoMaxClients, channelCount, 0, 0);
         if (!host) return false;
         ENetAddress bound{};
         enet_socket_get_address(host->socket, &bound);
         port = bound.port;
-        thread = std::thread([this] { run(); });
+        thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "enet-echo");
+            run();
+        });
         return true;
     }
     void stop() {
@@ -134,6 +141,16 @@ public:
         auto deadline = Clock::now() + std::chrono::seconds(60);
         while (Clock::now() < deadline) {
             pump(5);
+            // A joiner asks once its room's creator is in (an open room is there), and again after a failure on
+            // a later turn: retrying at once would spin against the server's message limit.
+            for (size_t i = 1; !echo && i < clients.size(); i += 2) {
+                BenchClient& c = clients[i];
+                if (c.welcomed && !c.sentJoin && !c.joined && clients[i - 1].joined) {
+                    c.sentJoin = true;
+                    sendPacket(c.peer, encode(JoinRandom{}), reliableChannel);
+                }
+            }
+            enet_host_flush(host);
             size_t ready = 0;
             for (auto& c : clients) ready += echo ? c.welcomed : c.joined;
             if (ready == clients.size()) break;
@@ -168,6 +185,7 @@ public:
         const int streamsPerTick = static_cast<int>(soldiersPerRoom * streamsPerSoldierPerSecond / sendsPerSecond);
         WireValues soldierState = {100.0f, crown::Vec3{1, 0, 2}, crown::Quat{0, 0.38f, 0, 0.92f}, true};
         std::vector<uint8_t> bytes;
+        Batcher streams(streamBatchBytes);
         measuring = true;
         while (Clock::now() < end) {
             if (Clock::now() >= nextTick) {
@@ -181,11 +199,20 @@ public:
                     sendPacket(c.peer, bytes, reliableChannel);
                     ++sent;
                     if (c.master) {
+                        // The echo server returns packets as they are: it gets the streams one by one.
                         for (int s = 0; s < streamsPerTick; ++s) {
                             int soldier = (tickIndex * streamsPerTick + s) % soldiersPerRoom;
                             encode(Stream{c.actor * viewIdsPerActor + 1 + soldier, soldierState}, bytes);
-                            sendPacket(c.peer, bytes, streamChannel);
+                            if (echo)
+                                sendPacket(c.peer, bytes, streamChannel);
+                            else
+                                streams.add(bytes);
                             ++sent;
+                        }
+                        if (!streams.empty()) {
+                            auto packet = streams.packet();
+                            sendPacket(c.peer, {packet.begin(), packet.end()}, streamChannel);
+                            streams.clear();
                         }
                     }
                 }
@@ -221,7 +248,11 @@ private:
                 else
                     sendPacket(c->peer, encode(Hello{protocolVersion, "1", "bench"}), reliableChannel);
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (c) onMessage(*c, event.packet->data, event.packet->dataLength);
+                DecodeError error;
+                if (c &&
+                    splitPacket(std::span<const uint8_t>(event.packet->data, event.packet->dataLength), parts, error)) {
+                    for (auto part : parts) onMessage(*c, part.data(), part.size());
+                }
                 enet_packet_destroy(event.packet);
             }
         }
@@ -244,12 +275,15 @@ private:
             return;
         }
         if (echo) return;
-        if (kind == MessageKind::Welcome && !c.sentJoin) {
-            c.sentJoin = true;
-            // Masters create rooms; the others keep joining until a room is there.
-            sendPacket(c.peer, encode(c.master ? Message{CreateRoom{2}} : Message{JoinRandom{}}), reliableChannel);
+        if (kind == MessageKind::Welcome) {
+            c.welcomed = true;
+            // Masters create rooms; the others join once there is a room (see setUp).
+            if (c.master && !c.sentJoin) {
+                c.sentJoin = true;
+                sendPacket(c.peer, encode(CreateRoom{2}), reliableChannel);
+            }
         } else if (kind == MessageKind::JoinRandomFailed) {
-            sendPacket(c.peer, encode(JoinRandom{}), reliableChannel);
+            c.sentJoin = false;
         } else if (kind == MessageKind::Joined) {
             Message m;
             DecodeError error;
@@ -265,6 +299,7 @@ private:
     bool echo;
     ENetHost* host = nullptr;
     std::vector<BenchClient> clients;
+    std::vector<std::span<const uint8_t>> parts;
     std::atomic<bool> measuring{false};
 };
 
@@ -291,6 +326,7 @@ Row measure(uint16_t port, bool echo, int rooms, int generatorCount, double seco
             Counts counts) {
     Row row;
     row.rooms = rooms;
+    generatorCount = std::max(generatorCount, (rooms * 2 + maxClientsPerGenerator - 1) / maxClientsPerGenerator);
     std::vector<std::unique_ptr<Generator>> generators;
     int left = rooms;
     for (int g = 0; g < generatorCount && left > 0; ++g) {
@@ -310,7 +346,12 @@ Row measure(uint16_t port, bool echo, int rooms, int generatorCount, double seco
     double cpu0 = threadCpuSeconds(serverThread);
     auto t0 = Clock::now();
     std::vector<std::thread> threads;
-    for (auto& g : generators) threads.emplace_back([&g, seconds] { g->run(seconds); });
+    for (auto& g : generators) {
+        threads.emplace_back([&g, seconds] {
+            pthread_setname_np(pthread_self(), "room-generator");
+            g->run(seconds);
+        });
+    }
     for (auto& t : threads) t.join();
     double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     double cpu1 = threadCpuSeconds(serverThread);
@@ -394,7 +435,7 @@ int main(int argc, char** argv) {
     settings.address = "127.0.0.1";
     settings.port = 0;
     settings.statusSeconds = 0;
-    settings.maxClients = 4000;
+    settings.maxClients = 40000;
     settings.maxRooms = 100000;
     settings.messagesPerSecond = 1000;
     int measuredRows = 0;
@@ -406,7 +447,7 @@ int main(int argc, char** argv) {
     double roomdPerCpu = 0;
     for (int rooms : roomCounts) {
         if (rooms * 2 > settings.maxClients) {
-            std::printf("%8d   skipped: %d clients is over one ENet host's limit\n", rooms, rooms * 2);
+            std::printf("%8d   skipped: %d clients is over the server's limit\n", rooms, rooms * 2);
             continue;
         }
         RoomServer server(settings, [](std::string_view) {});
@@ -416,7 +457,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::atomic<bool> stop{false};
-        std::thread loop([&] { server.run(stop); });
+        std::thread loop([&] {
+            // Named so that a profile of the bench tells the server's thread from the generators'.
+            pthread_setname_np(pthread_self(), "roomd-loop");
+            server.run(stop);
+        });
         Row row = measure(server.port(), false, rooms, generatorCount, seconds, loop.native_handle(), [&] {
             auto s = server.stats();
             return std::pair{s.messagesIn, s.messagesOut};
@@ -435,7 +480,10 @@ int main(int argc, char** argv) {
     printHeader("bare ENet echo server (the floor)");
     double echoPerCpu = 0;
     for (int rooms : roomCounts) {
-        if (rooms * 2 > 4000) continue;
+        if (rooms * 2 > echoMaxClients) {
+            std::printf("%8d   skipped: %d clients is over one ENet host's limit\n", rooms, rooms * 2);
+            continue;
+        }
         EchoServer echo;
         if (!echo.start()) return 1;
         Row row = measure(echo.port, true, rooms, generatorCount, seconds, echo.nativeThread(), [&] {

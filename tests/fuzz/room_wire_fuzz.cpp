@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes as a room protocol packet, and as a bare value list. Nothing may crash, trip the
-// sanitizers or allocate past the wire limits; a refused packet must say why, and an accepted one must encode
-// back to exactly the same bytes, since every message and value has one encoding.
+// libFuzzer target: any bytes as a room protocol packet, as a batch of them, and as a bare value list. Nothing may
+// crash, trip the sanitizers or allocate past the wire limits; a refused packet must say why, and an accepted one must
+// encode back to exactly the same bytes, since every message and value has one encoding.
 //   room_wire_fuzz tests/fuzz/corpus/room_wire_fuzz
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> again = crown::room::encode(message);
         if (again.size() != size || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
     } else if (error.text.empty()) {
+        std::abort();
+    }
+
+    // A batch splits into messages that batch again to the very same bytes; a broken frame says why.
+    std::vector<std::span<const uint8_t>> parts;
+    crown::room::DecodeError splitError;
+    if (crown::room::splitPacket(bytes, parts, splitError)) {
+        if (size > 0 && data[0] == crown::room::batchKind) {
+            crown::room::Batcher batch;
+            for (auto part : parts)
+                if (!batch.add(part)) std::abort();
+            auto again = batch.packet();
+            if (again.size() != size || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+        } else if (parts.size() != 1) {
+            std::abort();
+        }
+    } else if (splitError.text.empty()) {
         std::abort();
     }
 

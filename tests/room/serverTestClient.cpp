@@ -141,11 +141,18 @@ void TestClient::service(int timeoutMs) {
                 peer = nullptr;
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
-                Message m;
+                std::vector<std::span<const uint8_t>> parts;
                 DecodeError error;
-                bool ok = decode(std::span<const uint8_t>(event.packet->data, event.packet->dataLength), m, error);
-                EXPECT_TRUE(ok) << "the server sent a message that does not decode: " << error.text;
-                if (ok) received.push_back(std::move(m));
+                bool split =
+                    splitPacket(std::span<const uint8_t>(event.packet->data, event.packet->dataLength), parts, error);
+                EXPECT_TRUE(split) << "the server sent a batch that does not split: " << error.text;
+                for (auto part : parts) {
+                    Message m;
+                    bool ok = decode(part, m, error);
+                    EXPECT_TRUE(ok) << "the server sent a message that does not decode: " << error.text;
+                    if (ok) received.push_back(std::move(m));
+                }
+                if (event.packet->data[0] == batchKind) ++batchesReceived;
                 enet_packet_destroy(event.packet);
                 break;
             }

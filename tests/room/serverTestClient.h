@@ -84,6 +84,8 @@ public:
     bool isConnected() const { return connected; }
     uint32_t disconnectData() const { return lastDisconnectData; }
     const std::deque<Message>& inbox() const { return received; }
+    // Packets that came as a batch of messages.
+    int batches() const { return batchesReceived; }
 
 private:
     template <class T>
@@ -98,6 +100,7 @@ private:
     bool connected = false;
     bool everConnected = false;
     uint32_t lastDisconnectData = 0;
+    int batchesReceived = 0;
     std::deque<Message> received;
 };
 

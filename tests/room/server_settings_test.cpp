@@ -40,7 +40,7 @@ TEST(RoomServerSettings, BadValuesAreErrorsNamingTheKey) {
     const std::vector<Case> cases = {
         {R"({"maxRoom": 3})", R"(roomd.json: unknown key "maxRoom")"},
         {R"({"port": 70000})", R"(roomd.json: key "port" must be a whole number from 0 to 65535, not 70000)"},
-        {R"({"maxClients": 5000})", R"(key "maxClients" must be a whole number from 1 to 4000, not 5000)"},
+        {R"({"maxClients": 50000})", R"(key "maxClients" must be a whole number from 1 to 40000, not 50000)"},
         {R"({"maxRooms": 2.5})", R"(key "maxRooms" must be a whole number from 1 to 100000, not 2.5)"},
         {R"({"messagesPerSecond": "fast"})", R"(key "messagesPerSecond" must be a whole number)"},
         {R"({"maxNicknameBytes": 0})", R"(key "maxNicknameBytes" must be a whole number from 1 to 255)"},

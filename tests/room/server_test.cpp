@@ -14,6 +14,13 @@
 namespace crown::room::test {
 namespace {
 
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // Two players in one room: `a` created it (master, actor 1), `b` joined (actor 2).
 struct Pair {
     LoopbackServer server;
@@ -175,6 +182,90 @@ TEST(RoomServer, StreamsAreRelayedFromTheOwnerOnly) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, Reason::NotOwner);
     EXPECT_FALSE(p.a.got(MessageKind::Streamed, 100ms));
+}
+
+Bytes batchOf(std::initializer_list<Message> messages, size_t limit = maxMessageBytes) {
+    Batcher batch(limit);
+    for (const Message& m : messages) EXPECT_TRUE(batch.add(encode(m)));
+    auto packet = batch.packet();
+    return {packet.begin(), packet.end()};
+}
+
+TEST(RoomServer, ABatchIsHandledInOrderAndWhatATurnRelaysLeavesAsOneBatch) {
+    Pair p;
+    p.meet();
+    // The spawn first, then calls through it: in one packet the order still holds.
+    p.a.sendRaw(batchOf({Spawn{100001, "DuelCastle", {}, {}, 0}, Call{100001, CallTarget::Others, "First", {}},
+                         Call{100001, CallTarget::Others, "Second", {int32_t{2}}}}));
+    auto spawned = p.b.take<Spawned>();
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->viewId, 100001);
+    for (const char* method : {"First", "Second"}) {
+        auto called = p.b.next();
+        ASSERT_TRUE(called && std::holds_alternative<Called>(*called)) << method;
+        EXPECT_EQ(std::get<Called>(*called).method, method);
+    }
+    // Three messages relayed in one turn went out as one packet.
+    EXPECT_GE(p.b.batches(), 1);
+
+    // Streams come as a batch on their own channel, within one datagram.
+    WireValues state = {80.0f, Vec3{1, 0, 2}};
+    p.a.sendRaw(batchOf({Stream{100001, state}, Stream{100001, {81.0f, Vec3{1, 0, 3}}}}, streamBatchBytes),
+                streamChannel);
+    auto first = p.b.take<Streamed>();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->fields == state);
+    EXPECT_TRUE(p.b.take<Streamed>());
+
+    // Each message of a batch meets the checks alone: the forged call in the middle is refused, the others pass.
+    p.b.send(Spawn{200001, "DuelCastle", {}, {}, 0});
+    ASSERT_TRUE(p.a.take<Spawned>());
+    p.b.sendRaw(batchOf({Call{200001, CallTarget::Others, "Mine", {}}, Call{100001, CallTarget::Others, "Forged", {}},
+                         Call{200001, CallTarget::Others, "MineAgain", {}}}));
+    auto refused = p.b.take<Refused>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, Reason::NotOwner);
+    EXPECT_EQ(refused->kind, static_cast<uint8_t>(MessageKind::Call));
+    std::vector<std::string> relayed;
+    while (auto called = p.a.take<Called>(relayed.size() < 2 ? 3s : 150ms)) relayed.push_back(called->method);
+    EXPECT_EQ(relayed, (std::vector<std::string>{"Mine", "MineAgain"}));
+}
+
+TEST(RoomServer, AMalformedBatchIsAFaultNamingWhereItBroke) {
+    Pair p;
+    p.meet();
+    Bytes call = encode(Call{100001, CallTarget::Others, "Lost", {}});
+    auto withLength = [](Bytes message) {
+        Bytes out = {static_cast<uint8_t>(message.size()), static_cast<uint8_t>(message.size() >> 8)};
+        out.insert(out.end(), message.begin(), message.end());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes packet;
+        const char* reason;
+    };
+    Bytes nested = {batchKind, 2};
+    for (int i = 0; i < 2; ++i) {
+        Bytes part = withLength(call);
+        nested.insert(nested.end(), part.begin(), part.end());
+    }
+    std::vector<Case> cases = {
+        {"one message", Bytes{batchKind, 1} + withLength(call), "Batch.count: a batch holds 2 to 255 messages, not 1"},
+        {"cut short", Bytes{batchKind, 2} + withLength(call), "Batch.messages[1].length: needs 2 more bytes"},
+        {"nested", Bytes{batchKind, 2} + withLength(call) + withLength(nested), "Batch.messages[1]: a batch inside"},
+        {"empty message", Bytes{batchKind, 2} + withLength(call) + Bytes{0, 0}, "Batch.messages[1].length: a message"},
+    };
+    for (auto& c : cases) {
+        p.a.sendRaw(c.packet);
+        auto refused = p.a.take<Refused>();
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(refused->code, Reason::Malformed) << c.name;
+        EXPECT_EQ(refused->kind, batchKind) << c.name;
+        EXPECT_TRUE(refused->reason.starts_with(c.reason)) << c.name << ": " << refused->reason;
+    }
+    // Nothing of a refused batch was relayed.
+    EXPECT_FALSE(p.b.got(MessageKind::Called, 150ms));
 }
 
 TEST(RoomServer, OnlyTheMasterLoadsScenesAndSpawnIdsStayInTheSendersRange) {
@@ -432,11 +523,12 @@ TEST(RoomServer, AProtocolVersionMismatchIsToldAndClosed) {
     LoopbackServer server;
     TestClient t;
     ASSERT_TRUE(t.connect(server.port()));
-    t.send(Hello{protocolVersion + 1, "1", ""});
+    // A client of the first protocol, which sent one message per packet.
+    t.send(Hello{1, "1", ""});
     auto goodbye = t.take<Goodbye>();
     ASSERT_TRUE(goodbye);
     EXPECT_EQ(goodbye->code, Reason::VersionMismatch);
-    EXPECT_EQ(goodbye->reason, "protocol version 2, this server speaks 1");
+    EXPECT_EQ(goodbye->reason, "protocol version 1, this server speaks 2");
     EXPECT_TRUE(t.waitForDisconnect());
 }
 

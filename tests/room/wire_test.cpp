@@ -194,6 +194,110 @@ TEST(RoomWire, EveryTruncationOfAValidPacketIsRefused) {
     }
 }
 
+std::vector<Bytes> partsOf(const Bytes& packet) {
+    std::vector<std::span<const uint8_t>> parts;
+    DecodeError error;
+    EXPECT_TRUE(splitPacket(packet, parts, error)) << error.text;
+    std::vector<Bytes> out;
+    for (auto part : parts) out.emplace_back(part.begin(), part.end());
+    return out;
+}
+
+TEST(RoomWire, ABatchCarriesItsMessagesInOrderAndALoneMessageTravelsBare) {
+    Bytes call = encode(Call{100001, CallTarget::Others, "MoveSelectedRPC", {Vec3{4, 0, 9}}});
+    Bytes stream = encode(Stream{100002, {80.0f, true}});
+    Batcher batch;
+    ASSERT_TRUE(batch.add(call));
+    Bytes lone(batch.packet().begin(), batch.packet().end());
+    EXPECT_EQ(lone, call) << "one message goes without the batch frame";
+    EXPECT_EQ(partsOf(lone), std::vector<Bytes>{call});
+
+    ASSERT_TRUE(batch.add(stream));
+    Bytes two(batch.packet().begin(), batch.packet().end());
+    // The documented layout: the kind, a count, then each message with a u16 length in front.
+    Bytes expected = {batchKind, 2, static_cast<uint8_t>(call.size()), 0};
+    expected.insert(expected.end(), call.begin(), call.end());
+    expected.insert(expected.end(), {static_cast<uint8_t>(stream.size()), 0});
+    expected.insert(expected.end(), stream.begin(), stream.end());
+    EXPECT_EQ(two, expected);
+    EXPECT_EQ(partsOf(two), (std::vector<Bytes>{call, stream}));
+
+    batch.clear();
+    EXPECT_TRUE(batch.empty());
+    ASSERT_TRUE(batch.add(stream));
+    EXPECT_EQ(Bytes(batch.packet().begin(), batch.packet().end()), stream) << "a cleared batcher starts afresh";
+}
+
+TEST(RoomWire, ABatcherKeepsToItsLimits) {
+    Bytes stream = encode(Stream{100002, {80.0f, Vec3{1, 2, 3}}});
+    // By bytes: a stream batch fits one datagram.
+    Batcher streams(streamBatchBytes);
+    size_t taken = 0;
+    while (streams.add(stream)) ++taken;
+    EXPECT_EQ(taken, (streamBatchBytes - 2) / (stream.size() + 2));
+    EXPECT_LE(streams.packet().size(), streamBatchBytes);
+    // By count: 255 messages at most, since the count is one byte.
+    Batcher many;
+    Bytes leave = encode(LeaveRoom{});
+    taken = 0;
+    while (many.add(leave)) ++taken;
+    EXPECT_EQ(taken, maxBatchMessages);
+    EXPECT_EQ(partsOf(Bytes(many.packet().begin(), many.packet().end())).size(), maxBatchMessages);
+    // A lone message over the limit is still taken, bare; a second one is not.
+    Batcher small(16);
+    Bytes big = encode(Call{100001, CallTarget::All, "AMethodNameLongerThanTheLimit", {}});
+    EXPECT_TRUE(small.add(big));
+    EXPECT_FALSE(small.add(leave));
+    EXPECT_EQ(Bytes(small.packet().begin(), small.packet().end()), big);
+}
+
+TEST(RoomWire, MalformedBatchesAreRefusedWithThePlaceNamed) {
+    Bytes leave = encode(LeaveRoom{});
+    Bytes framed = {1, 0, leave[0]};
+    Bytes nested = {batchKind, 2};
+    nested.insert(nested.end(), framed.begin(), framed.end());
+    nested.insert(nested.end(), framed.begin(), framed.end());
+    Bytes nestedFramed = {static_cast<uint8_t>(nested.size()), 0};
+    nestedFramed.insert(nestedFramed.end(), nested.begin(), nested.end());
+    auto batch = [](std::initializer_list<Bytes> pieces) {
+        Bytes out;
+        for (const Bytes& p : pieces) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    Bytes huge = batch({{batchKind, 2}, framed, {0xF0, 0x3F}});
+    huge.resize(maxMessageBytes + 1, 0);
+    struct Case {
+        const char* name;
+        Bytes packet;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"no count", {batchKind}, "Batch.count: needs 1 more bytes at offset 0, the packet has 0"},
+        {"empty", {batchKind, 0}, "Batch.count: a batch holds 2 to 255 messages, not 0"},
+        {"one message", batch({{batchKind, 1}, framed}), "Batch.count: a batch holds 2 to 255 messages, not 1"},
+        {"fewer than counted", batch({{batchKind, 3}, framed, framed}),
+         "Batch.messages[2].length: needs 2 more bytes at offset 7, the packet has 0"},
+        {"length past the end", batch({{batchKind, 2}, framed, {5, 0, leave[0]}}),
+         "Batch.messages[1]: needs 5 more bytes at offset 6, the packet has 1"},
+        {"a zero length", batch({{batchKind, 2}, framed, {0, 0}}),
+         "Batch.messages[1].length: a message is at least its kind byte"},
+        {"a batch inside", batch({{batchKind, 2}, framed, nestedFramed}), "Batch.messages[1]: a batch inside a batch"},
+        {"bytes after the last", batch({{batchKind, 2}, framed, framed, {7}}),
+         "Batch: 1 bytes after the end of the message"},
+        {"oversize", huge, "packet of 16385 bytes, over 16384"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::span<const uint8_t>> parts;
+        DecodeError error;
+        EXPECT_FALSE(splitPacket(c.packet, parts, error)) << c.name;
+        EXPECT_TRUE(parts.empty()) << c.name;
+        EXPECT_EQ(error.text, c.error) << c.name;
+    }
+    // A batch is never one message to decode.
+    EXPECT_EQ(decodeError(batch({{batchKind, 2}, framed, framed})),
+              "a batch is split into its messages, never decoded as one");
+}
+
 TEST(RoomWire, PrintableTextRefusesControlCharacters) {
     struct Case {
         std::string text;

@@ -46,11 +46,22 @@ void OfflineLink::poll(std::vector<LinkEvent>& out) {
 }
 
 void OfflineLink::answer(const std::vector<uint8_t>& packet) {
+    std::vector<std::span<const uint8_t>> messages;
+    room::DecodeError error;
+    if (!room::splitPacket(packet, messages, error)) {
+        say(room::Refused{room::batchKind, room::Reason::Malformed, error.text});
+        return;
+    }
+    for (auto message : messages) answerOne(message);
+}
+
+void OfflineLink::say(const room::Message& message) {
+    inbox.push_back({LinkEvent::Kind::Received, room::reliableChannel, room::encode(message), {}});
+}
+
+void OfflineLink::answerOne(std::span<const uint8_t> packet) {
     room::Message message;
     room::DecodeError error;
-    auto say = [&](const room::Message& m) {
-        inbox.push_back({LinkEvent::Kind::Received, room::reliableChannel, room::encode(m), {}});
-    };
     if (!room::decode(packet, message, error)) {
         say(room::Refused{packet.empty() ? uint8_t{0} : packet[0], room::Reason::Malformed, error.text});
         return;

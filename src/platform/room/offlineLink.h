@@ -2,9 +2,11 @@
 // The room service without a server: a room of one on this device, for tests and headless runs. It answers the
 // client as a server with no other player would: connecting succeeds, joining a random room fails (there is
 // none), creating one makes this device its master, and what would go to the others goes nowhere.
+#include <span>
 #include <vector>
 
 #include "platform/room/roomLink.h"
+#include "platform/room/wire.h"
 
 namespace crown {
 
@@ -18,6 +20,8 @@ public:
 
 private:
     void answer(const std::vector<uint8_t>& packet);
+    void answerOne(std::span<const uint8_t> message);
+    void say(const room::Message& message);
 
     bool opened = false;
     bool inRoom = false;

@@ -76,6 +76,8 @@ bool RoomClient::connect(std::string_view gameVersion) {
     }
     version = std::string(gameVersion);
     goodbyeReason.clear();
+    reliableOut.clear();
+    streamOut.clear();
     if (!link->open()) return false;
     state = State::Connecting;
     return true;
@@ -250,9 +252,29 @@ bool RoomClient::queue(const room::Message& message, const std::string& what) {
         return false;
     }
     const bool stream = std::holds_alternative<room::Stream>(message);
-    link->send(scratch, stream ? room::streamChannel : room::reliableChannel, !stream);
+    pass(scratch, stream ? room::streamChannel : room::reliableChannel);
     ++counters.messagesSent;
     return true;
+}
+
+void RoomClient::pass(std::span<const uint8_t> message, uint8_t channel) {
+    room::Batcher& batch = channel == room::streamChannel ? streamOut : reliableOut;
+    if (batch.add(message)) return;
+    handToLink(batch, channel);
+    batch.add(message);
+}
+
+void RoomClient::handToLink(room::Batcher& batch, uint8_t channel) {
+    if (batch.empty()) return;
+    const auto packet = batch.packet();
+    link->send({packet.begin(), packet.end()}, channel, channel != room::streamChannel);
+    batch.clear();
+}
+
+void RoomClient::sendQueued() {
+    handToLink(reliableOut, room::reliableChannel);
+    handToLink(streamOut, room::streamChannel);
+    link->flush();
 }
 
 // ---- The frame --------------------------------------------------------------------------------------------
@@ -271,15 +293,23 @@ void RoomClient::takeIn() {
         Incoming in;
         in.kind = e.kind;
         in.reason = std::move(e.reason);
-        if (e.kind == LinkEvent::Kind::Received) {
-            room::DecodeError error;
-            if (!room::decode(e.packet, in.message, error)) {
+        if (e.kind != LinkEvent::Kind::Received) {
+            inbox.push_back(std::move(in));
+            continue;
+        }
+        room::DecodeError error;
+        if (!room::splitPacket(e.packet, parts, error)) {
+            Log::write("Room service: a packet from the server did not decode: " + error.text);
+            continue;
+        }
+        for (auto message : parts) {
+            if (!room::decode(message, in.message, error)) {
                 Log::write("Room service: a message from the server did not decode: " + error.text);
                 continue;
             }
             ++counters.messagesReceived;
+            inbox.push_back(in);
         }
-        inbox.push_back(std::move(in));
     }
 }
 
@@ -304,7 +334,7 @@ void RoomClient::handle(Incoming& in) {
             state = State::Greeting;
             queue(room::Hello{room::protocolVersion, version, nick}, "the greeting");
             // The greeting need not wait for the send rate.
-            link->flush();
+            sendQueued();
             return;
         case LinkEvent::Kind::Closed:
             onClosed(goodbyeReason.empty() ? in.reason : goodbyeReason);
@@ -501,7 +531,7 @@ void RoomClient::sendOut() {
         nextStreamAt = nextStreamAt + interval < now ? now + interval : nextStreamAt + interval;
     }
     if (now + 1e-9 >= nextSendAt) {
-        link->flush();
+        sendQueued();
         const double interval = intervalOf(sendPerSecond);
         nextSendAt = nextSendAt + interval < now ? now + interval : nextSendAt + interval;
     }
@@ -529,7 +559,7 @@ void RoomClient::writeStreams() {
             continue;
         }
         const bool reliable = view->synchronization == StreamMode::reliable;
-        link->send(scratch, reliable ? room::reliableChannel : room::streamChannel, reliable);
+        pass(scratch, reliable ? room::reliableChannel : room::streamChannel);
         ++counters.messagesSent;
         ++counters.streamsSent;
     }

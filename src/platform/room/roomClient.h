@@ -96,6 +96,10 @@ private:
     // Queues a message for the next send; false (with a log line naming `what`) when it breaks the wire's limits,
     // which the server would count against this client.
     bool queue(const room::Message& message, const std::string& what);
+    // Adds an encoded message to its channel's batch; sendQueued() hands the batches to the link and sends.
+    void pass(std::span<const uint8_t> message, uint8_t channel);
+    void handToLink(room::Batcher& batch, uint8_t channel);
+    void sendQueued();
     void runLocally(NetworkView& view, std::string_view method, std::span<const CallValue> args);
     void leaveRoomState();
     void removeEntitiesOf(int32_t owner);
@@ -126,6 +130,10 @@ private:
     std::vector<LinkEvent> arrived;
     std::deque<Incoming> inbox;
     std::vector<uint8_t> scratch;
+    // What goes out at the next send, one packet per channel.
+    room::Batcher reliableOut{room::maxMessageBytes};
+    room::Batcher streamOut{room::streamBatchBytes};
+    std::vector<std::span<const uint8_t>> parts;
     std::vector<CallValue> streamValues;
     // What each view last sent, for the modes that send only changes.
     std::unordered_map<int32_t, std::vector<CallValue>> lastStreamed;

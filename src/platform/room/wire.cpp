@@ -688,6 +688,8 @@ const char* messageKindName(MessageKind kind) {
             return "Refused";
         case MessageKind::Goodbye:
             return "Goodbye";
+        case MessageKind::Batch:
+            return "Batch";
     }
     return "unknown";
 }
@@ -770,6 +772,9 @@ bool decode(std::span<const uint8_t> bytes, Message& out, DecodeError& error) {
             return decodeAs<Refused>(body, out, error);
         case MessageKind::Goodbye:
             return decodeAs<Goodbye>(body, out, error);
+        case MessageKind::Batch:
+            error.text = "a batch is split into its messages, never decoded as one";
+            return false;
     }
     error.text = fmt::format("unknown message kind {}", bytes[0]);
     return false;
@@ -789,6 +794,70 @@ bool decodeValues(std::span<const uint8_t> bytes, WireValues& out, DecodeError& 
         return false;
     }
     return true;
+}
+
+bool splitPacket(std::span<const uint8_t> packet, std::vector<std::span<const uint8_t>>& out, DecodeError& error) {
+    out.clear();
+    if (packet.empty() || packet[0] != batchKind) {
+        out.push_back(packet);
+        return true;
+    }
+    if (packet.size() > maxMessageBytes) {
+        error.text = fmt::format("packet of {} bytes, over {}", packet.size(), maxMessageBytes);
+        return false;
+    }
+    Reader r(packet.subspan(1), "Batch");
+    uint8_t count = 0;
+    if (!r.u8("count", count)) {
+        error.text = r.errorText();
+        return false;
+    }
+    if (count < 2) {
+        error.text = fmt::format("Batch.count: a batch holds 2 to {} messages, not {}", maxBatchMessages, count);
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t length = 0;
+        const uint8_t* at = nullptr;
+        if (!r.u16(fmt::format("messages[{}].length", i), length)) break;
+        if (length == 0) {
+            r.fail(fmt::format("messages[{}].length", i), "a message is at least its kind byte");
+            break;
+        }
+        if (!r.take(length, fmt::format("messages[{}]", i), at)) break;
+        if (at[0] == batchKind) {
+            r.fail(fmt::format("messages[{}]", i), "a batch inside a batch");
+            break;
+        }
+        out.emplace_back(at, length);
+    }
+    if (!r.finish()) {
+        error.text = r.errorText();
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Batcher::add(std::span<const uint8_t> message) {
+    if (count > 0 && (count >= maxBatchMessages || bytes.size() + 2 + message.size() > limit)) return false;
+    bytes.push_back(static_cast<uint8_t>(message.size()));
+    bytes.push_back(static_cast<uint8_t>(message.size() >> 8));
+    bytes.insert(bytes.end(), message.begin(), message.end());
+    bytes[1] = static_cast<uint8_t>(++count);
+    return true;
+}
+
+std::span<const uint8_t> Batcher::packet() const {
+    std::span<const uint8_t> all(bytes);
+    return count == 1 ? all.subspan(4) : all;
+}
+
+void Batcher::clear() {
+    bytes.clear();
+    bytes.push_back(batchKind);
+    bytes.push_back(0);
+    count = 0;
 }
 
 bool isPrintableUtf8(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
-// The room protocol's messages and their binary form: one message per ENet packet, its first byte the kind,
-// numbers little-endian, every value type with exactly one encoding. The layout is written up in
+// The room protocol's messages and their binary form: a message's first byte is its kind, numbers are
+// little-endian, every value type has exactly one encoding. An ENet packet holds one message, or a batch of the
+// messages one side queued for a channel in one send. The layout is written up in
 // docs/room-protocol.md; a change to it raises `protocolVersion`.
 //
 // Decoding never trusts its input: a short, long, oversize or malformed packet, an unknown kind or value type,
@@ -19,7 +20,7 @@
 namespace crown::room {
 
 // Raised whenever a message or value changes its layout; client and server must agree exactly.
-constexpr uint16_t protocolVersion = 1;
+constexpr uint16_t protocolVersion = 2;
 
 // ENet channels: events, calls, spawns and scene loads reliable and ordered; streams unreliable and sequenced.
 constexpr uint8_t reliableChannel = 0;
@@ -34,6 +35,9 @@ constexpr size_t maxIntArrayLength = 1024;  // an int array value
 constexpr size_t maxValuesPerMessage = 64;  // arguments of a call or fields of a stream
 constexpr size_t maxRoomPlayers = 2;        // rooms are duels
 constexpr size_t maxMessageBytes = 16384;   // no packet is larger, whatever its content
+constexpr size_t maxBatchMessages = 255;    // messages in one batch
+// A batch on the stream channel stays within one UDP datagram, so that one lost fragment never takes a batch.
+constexpr size_t streamBatchBytes = 1200;
 
 // Network view ids: views spawned by player N (its actor number in the room) lie in
 // [N * viewIdsPerActor, (N + 1) * viewIdsPerActor); ids below viewIdsPerActor belong to the scene and are owned
@@ -115,6 +119,8 @@ enum class MessageKind : uint8_t {
     Streamed = 76,
     Refused = 77,
     Goodbye = 78,
+    // Both ways: several of the above in one packet (see splitPacket); never decoded as one message.
+    Batch = 100,
 };
 const char* messageKindName(MessageKind kind);
 constexpr bool isClientKind(MessageKind kind) {
@@ -265,6 +271,36 @@ bool decode(std::span<const uint8_t> bytes, Message& out, DecodeError& error);
 // Values alone, as a call's arguments or a stream's fields are written (a count byte, then each value).
 void encodeValues(const WireValues& values, std::vector<uint8_t>& out);
 bool decodeValues(std::span<const uint8_t> bytes, WireValues& out, DecodeError& error);
+
+// ---- Batches ----------------------------------------------------------------------------------------------
+
+// The first byte of a batch packet: a count, then each message with its length in front. A batch holds 2 or more
+// messages (one message travels bare) and never another batch.
+constexpr uint8_t batchKind = static_cast<uint8_t>(MessageKind::Batch);
+
+// Splits a packet into the messages it carries: a batch into each of its messages, any other packet into itself
+// (decode() judges each one). False with the reason when the batch frame is malformed; `out` is cleared first.
+bool splitPacket(std::span<const uint8_t> packet, std::vector<std::span<const uint8_t>>& out, DecodeError& error);
+
+// Gathers encoded messages for one channel into one packet. Reused send after send: it keeps its buffer.
+class Batcher {
+public:
+    explicit Batcher(size_t limitBytes = maxMessageBytes) : limit(limitBytes) { clear(); }
+
+    // Adds an encoded message. False when it does not fit beside what is there (too many bytes or messages):
+    // send packet() and clear() first, then add it again. A lone message is always taken, whatever its size.
+    bool add(std::span<const uint8_t> message);
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    // The packet to send: the message itself when there is one, else the batch.
+    std::span<const uint8_t> packet() const;
+    void clear();
+
+private:
+    size_t limit;
+    size_t count = 0;
+    std::vector<uint8_t> bytes;  // batchKind, count, then (u16 length, message) for each
+};
 
 // Whether `text` is UTF-8 without control characters (C0, DEL, C1), as nicknames must be.
 bool isPrintableUtf8(std::string_view text);

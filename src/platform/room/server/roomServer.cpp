@@ -2,6 +2,10 @@
 
 #include <enet/enet.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +32,16 @@ constexpr double timerPeriodSeconds = 0.05;
 constexpr int shutdownWaitMs = 1000;
 // What one peer may have ENet hold for it, in fragments and undelivered packets.
 constexpr size_t maxWaitingBytesPerPeer = 256 * 1024;
+// ENet walks every peer of a host on each service and flush, and one host holds at most 4095 peers: past this
+// many clients the server shares its port among several hosts (the kernel keeps each client on one of them).
+constexpr size_t clientsPerHost = 2048;
+// The kernel spreads clients over the hosts by a hash, not evenly: each host has room for this many more.
+constexpr double hostHeadroom = 1.25;
+constexpr size_t enetPeerLimit = 4095;
+// ENet takes at most this many datagrams from its socket per service call (and walks its peers twice for it).
+constexpr enet_uint32 enetDatagramsPerService = 256;
+// A host with no traffic is still serviced this often, for ENet's own timers (resends, pings, lost peers).
+constexpr double idleServiceSeconds = 0.01;
 
 double nowSeconds() {
     using namespace std::chrono;
@@ -69,6 +83,10 @@ struct RoomServer::Impl {
         double tokens = 0;
         double tokensAt = 0;
         int faults = 0;
+        // What this turn relays to the client, one packet per channel at the turn's end (see flushQueued).
+        Batcher reliableOut{maxMessageBytes};
+        Batcher streamOut{streamBatchBytes};
+        bool queued = false;  // in `queuedClients`
     };
 
     struct CachedEvent {
@@ -98,7 +116,11 @@ struct RoomServer::Impl {
     ServerSettings settings;
     LogLine log;
     std::ofstream logFile;
-    ENetHost* host = nullptr;
+    std::vector<ENetHost*> hosts;
+    std::vector<pollfd> hostSockets;
+    std::vector<double> hostServicedAt;
+    // Hosts that were handed packets this turn: only they are flushed.
+    std::vector<ENetHost*> dirtyHosts;
     uint16_t boundPort = 0;
     uint32_t nextClientId = 1;
     uint64_t nextRoomSerial = 1;
@@ -117,13 +139,16 @@ struct RoomServer::Impl {
     ServerStats published;
 
     std::vector<uint8_t> scratch;
+    std::vector<std::span<const uint8_t>> parts;
+    // Clients with something in their batchers this turn.
+    std::vector<Client*> queuedClients;
 
     Impl(ServerSettings s, LogLine l) : settings(std::move(s)), log(std::move(l)) {
         if (!log) log = [](std::string_view line) { Log::write(line); };
     }
 
     ~Impl() {
-        if (host) enet_host_destroy(host);
+        for (ENetHost* h : hosts) enet_host_destroy(h);
     }
 
     void write(std::string_view line) {
@@ -150,38 +175,112 @@ struct RoomServer::Impl {
             return false;
         }
         address.port = static_cast<enet_uint16>(settings.port);
-        host = enet_host_create(&address, static_cast<size_t>(settings.maxClients) + sparePeers, channelCount, 0, 0);
-        if (!host) {
-            error =
-                fmt::format("cannot listen on {}:{} (in use, or not this machine's)", settings.address, settings.port);
+        const size_t peers = static_cast<size_t>(settings.maxClients) + sparePeers;
+        const size_t hostCount = (peers + clientsPerHost - 1) / clientsPerHost;
+        const std::string cannot =
+            fmt::format("cannot listen on {}:{} (in use, or not this machine's)", settings.address, settings.port);
+        if (hostCount == 1) {
+            ENetHost* host = enet_host_create(&address, peers, channelCount, 0, 0);
+            if (!host) {
+                error = cannot;
+                return false;
+            }
+            hosts.push_back(host);
+        } else if (!startSharedHosts(address, hostCount, peers)) {
+            error = cannot;
             return false;
         }
-        // ENet would otherwise put together packets of up to 32 MB before the server sees a byte of them.
-        host->maximumPacketSize = maxMessageBytes;
-        host->maximumWaitingData = maxWaitingBytesPerPeer;
+        for (ENetHost* host : hosts) {
+            // ENet would otherwise put together packets of up to 32 MB before the server sees a byte of them.
+            host->maximumPacketSize = maxMessageBytes;
+            host->maximumWaitingData = maxWaitingBytesPerPeer;
+            hostSockets.push_back({host->socket, POLLIN, 0});
+            hostServicedAt.push_back(0);
+        }
         ENetAddress bound{};
-        enet_socket_get_address(host->socket, &bound);
+        enet_socket_get_address(hosts.front()->socket, &bound);
         boundPort = bound.port;
         double now = nowSeconds();
         lastTimerCheck = lastStatusAt = now;
-        write(fmt::format("roomd: listening on {}:{} (protocol {}, {} clients, {} rooms at most)", settings.address,
-                          boundPort, protocolVersion, settings.maxClients, settings.maxRooms));
+        write(fmt::format("roomd: listening on {}:{} (protocol {}, {} clients, {} rooms at most{})", settings.address,
+                          boundPort, protocolVersion, settings.maxClients, settings.maxRooms,
+                          hosts.size() > 1 ? fmt::format(", {} ENet hosts on the port", hosts.size()) : ""));
         publish();
+        return true;
+    }
+
+    // Several hosts on one port (SO_REUSEPORT). A port another program holds is refused first, since sharing it
+    // with another server that also asked to share would split its clients silently.
+    bool startSharedHosts(ENetAddress address, size_t hostCount, size_t peers) {
+        if (address.port != 0) {
+            ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+            if (probe == ENET_SOCKET_NULL) return false;
+            bool free = enet_socket_bind(probe, &address) == 0;
+            enet_socket_destroy(probe);
+            if (!free) return false;
+        }
+        const size_t perHost =
+            std::min(enetPeerLimit, static_cast<size_t>(static_cast<double>(peers) / hostCount * hostHeadroom) + 1);
+        for (size_t i = 0; i < hostCount; ++i) {
+            ENetHost* host = enet_host_create(nullptr, perHost, channelCount, 0, 0);
+            if (!host) return false;
+            hosts.push_back(host);
+            int on = 1;
+            if (setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) return false;
+            if (enet_socket_bind(host->socket, &address) != 0) return false;
+            if (address.port == 0) {
+                ENetAddress bound{};
+                if (enet_socket_get_address(host->socket, &bound) != 0) return false;
+                address.port = bound.port;
+            }
+            host->address = address;
+        }
         return true;
     }
 
     // ---- Sending ------------------------------------------------------------------------------------------
 
-    void sendBytes(Client& to, const std::vector<uint8_t>& bytes, uint8_t channel = reliableChannel) {
+    // Everything a client is sent in one turn leaves as one packet per channel: ENet's cost is per packet, and
+    // a duel turn relays a call and a few streams to each player.
+    void sendBytes(Client& to, std::span<const uint8_t> bytes, uint8_t channel = reliableChannel) {
         if (to.closing) return;
-        enet_uint32 flags = channel == streamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
-        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-        if (!packet) return;
-        if (enet_peer_send(to.peer, channel, packet) != 0) {
-            enet_packet_destroy(packet);
-            return;
+        Batcher& out = channel == streamChannel ? to.streamOut : to.reliableOut;
+        if (!out.add(bytes)) {
+            hand(to, channel);
+            out.add(bytes);
+        }
+        if (!to.queued) {
+            to.queued = true;
+            queuedClients.push_back(&to);
         }
         ++counters.messagesOut;
+    }
+
+    // Gives ENet the client's batch for `channel`.
+    void hand(Client& to, uint8_t channel) {
+        Batcher& out = channel == streamChannel ? to.streamOut : to.reliableOut;
+        if (out.empty()) return;
+        std::span<const uint8_t> bytes = out.packet();
+        enet_uint32 flags = channel == streamChannel ? 0 : ENET_PACKET_FLAG_RELIABLE;
+        if (ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags)) {
+            if (enet_peer_send(to.peer, channel, packet) != 0) enet_packet_destroy(packet);
+        }
+        out.clear();
+        if (std::find(dirtyHosts.begin(), dirtyHosts.end(), to.peer->host) == dirtyHosts.end())
+            dirtyHosts.push_back(to.peer->host);
+    }
+
+    void handAll(Client& to) {
+        hand(to, reliableChannel);
+        hand(to, streamChannel);
+    }
+
+    void flushQueued() {
+        for (Client* c : queuedClients) {
+            handAll(*c);
+            c->queued = false;
+        }
+        queuedClients.clear();
     }
 
     void send(Client& to, const Message& message) {
@@ -219,10 +318,13 @@ struct RoomServer::Impl {
         leaveRoom(c, code);
         c.closing = true;
         c.closingSince = nowSeconds();
+        // ENet disconnects once what it holds is out: the goodbye must be in it by then.
+        handAll(c);
         enet_peer_disconnect_later(c.peer, static_cast<enet_uint32>(code));
     }
 
     void forget(Client& c) {
+        if (c.queued) std::erase(queuedClients, &c);
         c.peer->data = nullptr;
         clients.erase(c.id);
     }
@@ -303,6 +405,32 @@ struct RoomServer::Impl {
         if (c.tokens < 1) return false;
         c.tokens -= 1;
         return true;
+    }
+
+    // A packet: one message, or a batch of them handled in order (each counts against the message rate).
+    void receivePacket(Client& c, std::span<const uint8_t> packet) {
+        if (c.closing) return;
+        if (packet.empty() || packet[0] != batchKind || packet.size() > static_cast<size_t>(settings.maxMessageBytes)) {
+            receive(c, packet);
+            return;
+        }
+        DecodeError error;
+        if (!splitPacket(packet, parts, error)) {
+            ++counters.messagesIn;
+            double now = nowSeconds();
+            c.lastReceivedAt = now;
+            if (!takeToken(c, now)) {
+                close(c, Reason::RateLimit,
+                      fmt::format("too many messages: over {} per second", settings.messagesPerSecond));
+                return;
+            }
+            fault(c, batchKind, Reason::Malformed, error.text);
+            return;
+        }
+        for (auto message : parts) {
+            if (c.closing) break;
+            receive(c, message);
+        }
     }
 
     void receive(Client& c, std::span<const uint8_t> bytes) {
@@ -628,7 +756,7 @@ struct RoomServer::Impl {
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
                 if (auto* c = static_cast<Client*>(event.peer->data)) {
-                    receive(*c, std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+                    receivePacket(*c, std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
                 }
                 enet_packet_destroy(event.packet);
                 break;
@@ -641,18 +769,38 @@ struct RoomServer::Impl {
         }
     }
 
+    // Takes in what the host's socket holds. Each service walks every peer of the host twice, which at
+    // thousands of clients costs more than the traffic: the events a service queued are taken without one, and
+    // another service runs only while ENet's per-call share of datagrams came in full.
+    void serviceHost(size_t index, double now) {
+        ENetHost* h = hosts[index];
+        hostServicedAt[index] = now;
+        constexpr int maxServicesPerTurn = 8;
+        for (int i = 0; i < maxServicesPerTurn; ++i) {
+            const enet_uint32 before = h->totalReceivedPackets;
+            ENetEvent event;
+            int got = enet_host_service(h, &event, 0);
+            while (got > 0) {
+                handleEvent(event);
+                got = enet_host_check_events(h, &event);
+            }
+            if (h->totalReceivedPackets - before < enetDatagramsPerService) break;
+        }
+    }
+
     void poll(int timeoutMs) {
-        if (!host) return;
-        ENetEvent event;
-        auto wait = static_cast<enet_uint32>(std::max(timeoutMs, 0));
-        // The first call waits for traffic; the later ones take what has arrived meanwhile without waiting.
-        while (enet_host_service(host, &event, wait) > 0) {
-            handleEvent(event);
-            wait = 0;
+        if (hosts.empty()) return;
+        for (auto& p : hostSockets) p.revents = 0;
+        ::poll(hostSockets.data(), hostSockets.size(), std::max(timeoutMs, 0));
+        double now = nowSeconds();
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            if ((hostSockets[i].revents & POLLIN) != 0 || now - hostServicedAt[i] >= idleServiceSeconds)
+                serviceHost(i, now);
         }
         // Everything the turn queued leaves now rather than at the next service.
-        enet_host_flush(host);
-        double now = nowSeconds();
+        flushQueued();
+        for (ENetHost* h : dirtyHosts) enet_host_flush(h);
+        dirtyHosts.clear();
         if (now - lastTimerCheck >= timerPeriodSeconds) {
             lastTimerCheck = now;
             checkTimers(now);
@@ -661,7 +809,7 @@ struct RoomServer::Impl {
     }
 
     void shutdown(std::string_view reason) {
-        if (!host) return;
+        if (hosts.empty()) return;
         write(fmt::format("roomd: shutting down: closing {} rooms and {} clients: {}", rooms.size(), clients.size(),
                           reason));
         // Everyone hears the reason before any room changes, so nobody sees the other player leave first.
@@ -670,28 +818,36 @@ struct RoomServer::Impl {
             send(*c, Goodbye{Reason::ServerClosing, std::string(reason)});
             c->closing = true;
             c->closingSince = nowSeconds();
+            handAll(*c);
             enet_peer_disconnect_later(c->peer, static_cast<enet_uint32>(Reason::ServerClosing));
         }
         for (auto& [serial, room] : rooms) write(fmt::format("room {}: closed: {}", room->name, reason));
         for (auto& [id, c] : clients) c->room = nullptr;
+        flushQueued();
         rooms.clear();
         openRooms.clear();
-        enet_host_flush(host);
+        for (ENetHost* h : hosts) enet_host_flush(h);
         double deadline = nowSeconds() + shutdownWaitMs / 1000.0;
         while (!clients.empty() && nowSeconds() < deadline) {
-            ENetEvent event;
-            if (enet_host_service(host, &event, 20) > 0) {
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                    if (auto* c = static_cast<Client*>(event.peer->data)) forget(*c);
-                } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                    enet_packet_destroy(event.packet);
+            ::poll(hostSockets.data(), hostSockets.size(), 20);
+            for (ENetHost* h : hosts) {
+                ENetEvent event;
+                while (enet_host_service(h, &event, 0) > 0) {
+                    if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                        if (auto* c = static_cast<Client*>(event.peer->data)) forget(*c);
+                    } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                        enet_packet_destroy(event.packet);
+                    }
                 }
             }
         }
         for (auto& [id, c] : clients) enet_peer_reset(c->peer);
         clients.clear();
-        enet_host_destroy(host);
-        host = nullptr;
+        for (ENetHost* h : hosts) enet_host_destroy(h);
+        hosts.clear();
+        hostSockets.clear();
+        hostServicedAt.clear();
+        dirtyHosts.clear();
         write("roomd: stopped");
         publish();
     }

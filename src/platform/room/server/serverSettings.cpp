@@ -73,7 +73,7 @@ const std::vector<Key>& keys() {
         textKey("address", &ServerSettings::address, false),
         wholeKey("port", &ServerSettings::port, 0, 65535),
         wholeKey("maxRooms", &ServerSettings::maxRooms, 1, 100000),
-        wholeKey("maxClients", &ServerSettings::maxClients, 1, 4000),
+        wholeKey("maxClients", &ServerSettings::maxClients, 1, 40000),
         wholeKey("maxMessageBytes", &ServerSettings::maxMessageBytes, 64, static_cast<int>(maxMessageBytes)),
         wholeKey("messagesPerSecond", &ServerSettings::messagesPerSecond, 1, 100000),
         wholeKey("maxNicknameBytes", &ServerSettings::maxNicknameBytes, 1, 255),

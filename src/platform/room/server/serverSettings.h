@@ -11,7 +11,7 @@ struct ServerSettings {
     std::string address = "0.0.0.0";  // where to listen; "127.0.0.1" keeps the server to this machine
     int port = 5055;                  // 0 picks any free port (tests, the embedded server)
     int maxRooms = 2000;
-    int maxClients = 4000;  // one ENet host serves at most 4095 peers
+    int maxClients = 4000;  // at most 40000, on one ENet host per 2048
     int maxMessageBytes = 4096;
     int messagesPerSecond = 300;  // per client, over one second's burst; above it the client is disconnected
     int maxNicknameBytes = 32;
