@@ -279,5 +279,62 @@ TEST(RoomClientConnection, NothingAnsweringEndsInDisconnected) {
     EXPECT_FALSE(d.room().isConnected());
 }
 
+// A link that plays the server from a script: what the test puts in arrives at the next frame.
+class ScriptedLink : public RoomLink {
+public:
+    std::vector<LinkEvent> pending;
+    std::vector<std::vector<uint8_t>> sent;
+    bool open() override {
+        pending.push_back({LinkEvent::Kind::Connected, room::reliableChannel, {}, {}});
+        return true;
+    }
+    void close() override { pending.clear(); }
+    void send(std::vector<uint8_t> packet, uint8_t, bool) override { sent.push_back(std::move(packet)); }
+    void flush() override {}
+    void poll(std::vector<LinkEvent>& out) override {
+        for (auto& e : pending) out.push_back(std::move(e));
+        pending.clear();
+    }
+    void arrive(std::initializer_list<room::Message> messages) {
+        room::Batcher batch;
+        for (const auto& m : messages) EXPECT_TRUE(batch.add(room::encode(m)));
+        auto packet = batch.packet();
+        pending.push_back({LinkEvent::Kind::Received, room::reliableChannel, {packet.begin(), packet.end()}, {}});
+    }
+};
+
+TEST(RoomClientStray, RoomEventsOutsideARoomAreDroppedAndLeaveNothingBehind) {
+    auto owned = std::make_unique<ScriptedLink>();
+    ScriptedLink& link = *owned;
+    Device d(0, "Bob", std::move(owned));
+    ASSERT_TRUE(d.room().connect("1"));
+    pumpFor({&d}, 0.05);
+    link.arrive({room::Welcome{room::protocolVersion, 3}});
+    pumpFor({&d}, 0.05);
+    ASSERT_TRUE(d.room().isConnectedAndReady());
+    // Nothing a server sends only to players in a room may act on a client outside one.
+    link.arrive({room::Spawned{1, 100001, "duel/castle", {}, {}, 0},
+                 room::Called{1, 100001, "Note", {std::string("stray")}}, room::PlayerEntered{{1, "Ann"}},
+                 room::PlayerLeft{{1, "Ann"}, 2, room::Reason::None}, room::SceneLoaded{1, "battle"}});
+    pumpFor({&d}, 0.05);
+    EXPECT_TRUE(d.networkedEntities().empty());
+    EXPECT_TRUE(d.journal().empty());
+    EXPECT_TRUE(d.room().players().empty());
+    EXPECT_EQ(d.world.activeSceneName(), "menu");
+    EXPECT_EQ(d.events.lines, std::vector<std::string>{"connected"});
+
+    // In a room the same batch acts, and a disconnect takes what it made along.
+    d.room().createRoom(2);
+    link.arrive({room::Joined{"room-1", 2, 1, 2, {{1, "Ann"}, {2, "Bob"}}},
+                 room::Spawned{1, 100001, "duel/castle", {}, {}, 0},
+                 room::Called{1, 100001, "Note", {std::string("in the room")}}});
+    pumpFor({&d}, 0.05);
+    EXPECT_EQ(d.networkedEntities(), std::vector<std::string>{"100001 Castle 1"});
+    EXPECT_EQ(d.journal(), std::vector<std::string>{"Note in the room in menu"});
+    d.room().disconnect();
+    pumpFor({&d}, 0.05);
+    EXPECT_TRUE(d.networkedEntities().empty());
+}
+
 }  // namespace
 }  // namespace crown::test

@@ -345,7 +345,25 @@ void RoomClient::handle(Incoming& in) {
     }
 }
 
+// What only happens in a room: a server sends none of it to a client outside one, so such a message is stray
+// (or forged) and is dropped rather than leave entities no leave would remove.
+static bool isRoomEvent(const room::Message& message) {
+    switch (room::kindOf(message)) {
+        case room::MessageKind::PlayerEntered:
+        case room::MessageKind::PlayerLeft:
+        case room::MessageKind::SceneLoaded:
+        case room::MessageKind::Spawned:
+        case room::MessageKind::Destroyed:
+        case room::MessageKind::Called:
+        case room::MessageKind::Streamed:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void RoomClient::handleMessage(room::Message& message) {
+    if (!inRoom() && isRoomEvent(message)) return;
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
