@@ -303,7 +303,7 @@ public:
     }
 };
 
-TEST(RoomClientStray, RoomEventsOutsideARoomAreDroppedAndLeaveNothingBehind) {
+TEST(RoomClientStray, RoomEventsOutsideARoomAndUnaskedWelcomesOrRoomsAreDropped) {
     auto owned = std::make_unique<ScriptedLink>();
     ScriptedLink& link = *owned;
     Device d(0, "Bob", std::move(owned));
@@ -331,6 +331,13 @@ TEST(RoomClientStray, RoomEventsOutsideARoomAreDroppedAndLeaveNothingBehind) {
     pumpFor({&d}, 0.05);
     EXPECT_EQ(d.networkedEntities(), std::vector<std::string>{"100001 Castle 1"});
     EXPECT_EQ(d.journal(), std::vector<std::string>{"Note in the room in menu"});
+    // A second welcome or a room nobody asked for changes nothing.
+    link.arrive({room::Welcome{room::protocolVersion, 3}, room::Joined{"room-9", 1, 1, 2, {{1, "Bob"}}}});
+    pumpFor({&d}, 0.05);
+    EXPECT_TRUE(d.room().inRoom());
+    EXPECT_EQ(d.room().roomName(), "room-1");
+    EXPECT_EQ(d.room().localPlayer(), (RoomPlayer{2, "Bob"}));
+    EXPECT_EQ(d.events.lines, (std::vector<std::string>{"connected", "joined"}));
     d.room().disconnect();
     pumpFor({&d}, 0.05);
     EXPECT_TRUE(d.networkedEntities().empty());

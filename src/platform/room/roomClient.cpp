@@ -367,7 +367,10 @@ void RoomClient::handleMessage(room::Message& message) {
     std::visit(
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
+            // A welcome answers the greeting and a room comes after a join: either at another time is stray, and
+            // would leave the room's entities with no room to remove them.
             if constexpr (std::is_same_v<M, room::Welcome>) {
+                if (state != State::Greeting) return;
                 state = State::Ready;
                 notify([](RoomListener& l) { l.onConnectedToMaster(); });
             } else if constexpr (std::is_same_v<M, room::JoinRandomFailed>) {
@@ -377,7 +380,7 @@ void RoomClient::handleMessage(room::Message& message) {
                 if (state == State::Joining) state = State::Ready;
                 notify([&](RoomListener& l) { l.onCreateRoomFailed(m.reason); });
             } else if constexpr (std::is_same_v<M, room::Joined>) {
-                onJoined(m);
+                if (state == State::Joining) onJoined(m);
             } else if constexpr (std::is_same_v<M, room::PlayerEntered>) {
                 playerList.push_back({m.player.actor, m.player.nickname});
                 const RoomPlayer p{m.player.actor, m.player.nickname};
