@@ -3,6 +3,9 @@
 #include "battleground/CamController.h"
 #include "battleground/Mobile.h"
 #include "battleground/Settings.h"
+#include "duel/CastleMultiplayer.h"
+#include "duel/GameUI.h"
+#include "duel/InitializeGame.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/ui/uiComponents.h"
@@ -41,6 +44,9 @@ void MobileMultiplayer::resetSharedFlags() {
 void MobileMultiplayer::start() {
     switchSelectionModeButton = world().findEvenHidden(switchButtonName);
     buttons = world().findEvenHidden(buttonsName);
+    if (crown::Entity* castle = CastleMultiplayer::LocalCastle.get()) localCastle = castle->get<CastleMultiplayer>();
+    gameInitializer = world().findComponent<InitializeGame>();
+    gameUI = world().findComponent<GameUI>();
 }
 
 void MobileMultiplayer::update() {
@@ -64,9 +70,13 @@ void MobileMultiplayer::moveCamera() {
     if (offset.x != 0 || offset.y != 0 || offset.z != 0) eye.translate(offset);
 }
 
+// The controls stand over the play only: not under the start banner, the settings menu or the results panel.
 void MobileMultiplayer::showButtons() {
     if (!buttons) return;
-    const bool show = !Settings::menuShown();
+    const crown::Entity* banner = gameInitializer ? gameInitializer->startUI.get() : nullptr;
+    const crown::Entity* panel = gameUI ? gameUI->gamePanel.get() : nullptr;
+    const bool show =
+        !Settings::menuShown() && !(banner && banner->activeInHierarchy()) && panel && panel->activeInHierarchy();
     if (buttons->activeSelf() != show) buttons->setActive(show);
 }
 
@@ -99,6 +109,8 @@ void MobileMultiplayer::ToggleDeployMode() {
     crown::Entity* deployButton = world().findEvenHidden(deployButtonName);
     if (auto* image = deployButton ? deployButton->get<crown::UiImage>() : nullptr)
         image->color = deployMode ? crown::Color::red() : crown::Color::white();
+    // Deploying and selecting exclude each other on a phone.
+    if (deployMode && localCastle && localCastle->selectionMode) localCastle->ChangeSelectionMode();
 }
 
 void MobileMultiplayer::SwitchSelectionMode() {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "duel/Archer.h"
-#include "duel/castleCalls.h"
+#include "duel/CastleMultiplayer.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/nav/navMeshAgent.h"
@@ -33,6 +33,8 @@ constexpr float arrowLiftPerMetreUp = 45;
 constexpr float arrowPushPerMetre = 55;
 // How near an agentless soldier reaches: without an agent there is no stopping distance to read.
 constexpr float reachWithoutAgent = 2;
+// The troop index that asks the castle for its skeleton.
+constexpr int32_t skeletonTroop = -1;
 // The health bar's holder is this many levels above the bar.
 constexpr int healthBarHolderLevels = 3;
 
@@ -49,6 +51,10 @@ void setShown(Entity* e, bool shown) {
 
 bool isZero(Vec3 v) {
     return v.x == 0 && v.y == 0 && v.z == 0;
+}
+
+CastleMultiplayer* controllerOf(const Entity* castle) {
+    return castle ? castle->get<CastleMultiplayer>() : nullptr;
 }
 
 Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
@@ -244,7 +250,7 @@ void Unit::AttackCastle() {
     }
     if (archer) UpdateArrowForce(part->position());
     if (crown::distance(entity().position(), part->position()) < castleStoppingDistance) {
-        duelCastle::attackCastle(*part, damage);
+        if (CastleMultiplayer* castle = controllerOf(part->parent())) castle->AttackCastle(part, damage);
         LookAt(part);
         CheckState(true);
     } else {
@@ -293,8 +299,8 @@ void Unit::MoveToClick(Vec3 target) {
 
 void Unit::Die() {
     Entity* castlePart = world().findWithTag(local ? masterClientCastle : clientCastle);
-    if (!castlePart || !castlePart->parent()) return;
-    duelCastle::destroyUnit(*castlePart->parent(), entity(), unitType, dieEffect);
+    if (CastleMultiplayer* castle = controllerOf(castlePart ? castlePart->parent() : nullptr))
+        castle->DestroyUnit(&entity(), unitType, dieEffect);
 }
 
 // ---- Stream ---------------------------------------------------------------------------------------------
@@ -366,7 +372,9 @@ void Unit::SpawnSkeleton() {
     const float ahead = world().random.range(skeletonAheadMin, skeletonAheadMax);
     const float aside = world().random.range(-skeletonAside, skeletonAside);
     const Vec3 point = entity().position() + entity().forward() * ahead + entity().right() * aside;
-    duelCastle::spawnSkeleton(world(), point, local);
+    // The master's castle spawns every networked soldier; the skeleton joins the wizard's side.
+    if (CastleMultiplayer* castle = controllerOf(CastleMultiplayer::LocalCastle.get()))
+        castle->SpawnUnit(point, local, skeletonTroop);
 }
 
 void Unit::WizardSpawnState(bool state) {
