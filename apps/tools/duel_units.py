@@ -16,10 +16,10 @@ ASSETS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)
 
 # The duel's four tags, the same values as on the castle template: the parts of each castle and each side's
 # soldiers.
-CLIENT_CASTLE = "Client Castle"
-MASTER_CASTLE = "Master Castle"
-CLIENT_UNIT = "Client Unit"
-MASTER_UNIT = "Master Unit"
+CLIENT_CASTLE = "Client castle"
+MASTER_CASTLE = "Master castle"
+CLIENT_UNIT = "Client unit"
+MASTER_UNIT = "Master unit"
 # The master's side is red and the client's blue, as the flags of each half are.
 MASTER_COLOUR = [0.92, 0.16, 0.12, 1]
 CLIENT_COLOUR = [0.14, 0.38, 0.98, 1]

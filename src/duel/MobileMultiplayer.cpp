@@ -41,6 +41,10 @@ void MobileMultiplayer::resetSharedFlags() {
     selectionModeMove = false;
 }
 
+void MobileMultiplayer::awake() {
+    battleGroundCamEnabled = Mobile::camEnabled;
+}
+
 void MobileMultiplayer::start() {
     switchSelectionModeButton = world().findEvenHidden(switchButtonName);
     buttons = world().findEvenHidden(buttonsName);
@@ -49,8 +53,11 @@ void MobileMultiplayer::start() {
     gameUI = world().findComponent<GameUI>();
 }
 
+void MobileMultiplayer::onDestroy() {
+    Mobile::camEnabled = battleGroundCamEnabled;
+}
+
 void MobileMultiplayer::update() {
-    // The camera controller reads the battle ground's flag; the duel's drives it.
     Mobile::camEnabled = camEnabled;
     moveCamera();
     showButtons();

@@ -24,8 +24,10 @@ public:
     std::string moveUnits;
     std::string selectUnits;
 
+    void awake() override;
     void start() override;
     void update() override;
+    void onDestroy() override;
 
     // Bound to the camera buttons' press and release: "right", "left", "up" or "down".
     void MoveCameraButtonDown(std::string direction);
@@ -48,6 +50,9 @@ private:
     crown::Ref<CastleMultiplayer> localCastle;
     crown::Ref<InitializeGame> gameInitializer;
     crown::Ref<GameUI> gameUI;
+    // The battle ground's camera flag as the duel found it: the camera controller reads that flag, so the duel's
+    // drives it while the panel lives and gives it back afterwards.
+    bool battleGroundCamEnabled = true;
 
     bool* heldFlag(const std::string& direction);
     void moveCamera();

@@ -45,6 +45,11 @@ void gatherAnimators(const Entity& e, std::vector<crown::Ref<crown::Animator>>& 
     for (const Entity* child : e.children()) gatherAnimators(*child, out);
 }
 
+void tintCloth(Entity& e, crown::Color colour) {
+    if (auto* model = e.get<crown::SkinnedMeshRenderer>()) model->material.color = colour;
+    for (Entity* child : e.children()) tintCloth(*child, colour);
+}
+
 void setShown(Entity* e, bool shown) {
     if (e && e->activeSelf() != shown) e->setActive(shown);
 }
@@ -143,8 +148,10 @@ void Unit::SetLocalState(bool isLocal) {
 }
 
 void Unit::SetUnitColor() {
-    if (auto* bar = healthBar ? healthBar->get<crown::UiImage>() : nullptr)
-        bar->color = onMasterSide() ? masterClientColor : clientColor;
+    const crown::Color side = onMasterSide() ? masterClientColor : clientColor;
+    if (auto* bar = healthBar ? healthBar->get<crown::UiImage>() : nullptr) bar->color = side;
+    // Both sides wear the same models: the cloth in the side's colour tells them apart at a glance.
+    tintCloth(entity(), side);
 }
 
 void Unit::SetTags() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battleground/CamController.h"
+#include "battleground/Mobile.h"
 #include "battleground/Settings.h"
 #include "crownBuildPaths.h"
 #include "duel/GameUI.h"
@@ -142,6 +143,24 @@ TEST_F(DuelPhonePanel, EachCameraButtonHoldsItsDirectionFromPressToRelease) {
         trigger->onRelease[0].invoke();
         EXPECT_FALSE(mobile->isHeld(direction)) << name;
     }
+}
+
+TEST(DuelPhoneCamera, TheDuelsCameraFlagDrivesTheCameraControllersWhileThePanelLivesAndNoLonger) {
+    DuelDevice d(Role::client);
+    Mobile::camEnabled = true;
+    Entity* panel = d.world.spawn("duel/ui/mobileMultiplayer", {}, Quat::identity());
+    ASSERT_NE(panel, nullptr);
+    MobileMultiplayer::camEnabled = false;  // selection mode on
+    d.runFrames(1);
+    EXPECT_FALSE(Mobile::camEnabled);
+    MobileMultiplayer::camEnabled = true;
+    d.runFrames(1);
+    EXPECT_TRUE(Mobile::camEnabled);
+    MobileMultiplayer::camEnabled = false;
+    d.runFrames(1);
+    d.world.destroy(panel);
+    EXPECT_TRUE(Mobile::camEnabled) << "the battle ground gets its own flag back";
+    MobileMultiplayer::resetSharedFlags();
 }
 
 struct InsertCase {

@@ -55,7 +55,10 @@ TEST_P(DuelSoldierSides, TagsAndColourFollowTheSideMasterAndLocalTell) {
     EXPECT_EQ(u.castleAttackTag, c.castleAttackTag);
     const UiImage* bar = u.healthBar->get<UiImage>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->color, c.masterColour ? u.masterClientColor : u.clientColor);
+    const Color side = c.masterColour ? u.masterClientColor : u.clientColor;
+    EXPECT_EQ(bar->color, side);
+    const auto* model = u.entity().findChild("Model")->get<SkinnedMeshRenderer>();
+    EXPECT_EQ(model->material.color, side) << "the cloth shows the side too";
     EXPECT_NE(u.masterClientColor, u.clientColor) << "the two sides must not look alike";
 }
 

@@ -17,10 +17,10 @@ namespace crown::test {
 constexpr float duelFrameSeconds = 1.0f / 60;
 
 // The four tags of the duel's templates.
-inline const std::string masterUnitTag = "Master Unit";
-inline const std::string clientUnitTag = "Client Unit";
-inline const std::string masterCastleTag = "Master Castle";
-inline const std::string clientCastleTag = "Client Castle";
+inline const std::string masterUnitTag = "Master unit";
+inline const std::string clientUnitTag = "Client unit";
+inline const std::string masterCastleTag = "Master castle";
+inline const std::string clientCastleTag = "Client castle";
 
 enum class Role { master, client };
 
