@@ -112,7 +112,9 @@ def game_panel():
         warning("Gold warning", "Not enough gold!", 150, "goldWarning"),
         warning("Wrong side warning right", "Deploy on your own half of the field!", 90, "wrongSide0"),
         warning("Wrong side warning left", "Deploy on your own half of the field!", 90, "wrongSide1"),
-        node("Selection mode label", [at((0.5, 1), (0, -80), (520, 48)), image(PANEL, raycast=False)],
+        # Over the gold and the tool buttons, where nothing else lies on any screen.
+        node("Selection mode label", [at((0.5, 0), (0, PANEL_HEIGHT + 8 + TOOL_SIZE[1] + 12), (520, 48), (0.5, 0)),
+                                      image(PANEL, raycast=False)],
              [label("Text", "Selection mode: drag to select, then point at the ground", 17, INK, bold=True)],
              ident="selectionModeLabel", active=False),
         gold,

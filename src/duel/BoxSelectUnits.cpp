@@ -72,7 +72,8 @@ void BoxSelectUnits::selectInside(Vec2 from, Vec2 to) {
     if (!camera) return;
     const float left = std::min(from.x, to.x), right = std::max(from.x, to.x);
     const float bottom = std::min(from.y, to.y), top = std::max(from.y, to.y);
-    for (Entity* soldier : world().findAllWithTag(targetTag)) {
+    world().findAllWithTag(targetTag, candidates);
+    for (Entity* soldier : candidates) {
         Unit* unit = soldier->getInChildren<Unit>(true);
         if (!unit) continue;
         const crown::Vec3 p = camera->worldToScreenPoint(soldier->position());

@@ -2,6 +2,7 @@
 // The rectangle selector of the duel, on the castle entity beside its controller: while selection mode is on, a
 // drag over the screen draws the box and selects every own soldier whose screen point lies inside it.
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/entity.h"
@@ -36,4 +37,6 @@ public:
 private:
     void placeBox(crown::Vec2 from, crown::Vec2 to);
     void selectInside(crown::Vec2 from, crown::Vec2 to);
+
+    std::vector<crown::Entity*> candidates;  // refilled on every tick of a drag, not rebuilt
 };
