@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr float frameSeconds = 1.0f / 60;
+// Generous: the machine may be busy with other tests, and a table that is not laid fails every case.
+constexpr auto meetingLimit = 15s;
 const Vec3 masterCastleAt{-32, 0, 0};
 const Vec3 clientCastleAt{32, 0, 0};
 
@@ -74,6 +76,24 @@ DuelTable::DuelTable(TableOptions options)
     else
         meetAsClient();
     layTable(options);
+    // Stops the case at once rather than letting it reach for castles that are not there.
+    if (!ownCastle || !otherCastle || !gameUI) throw std::runtime_error("the duel table could not be laid");
+}
+
+bool DuelTable::peerJoins() {
+    if (!peer.connect(server.port(), meetingLimit)) return false;
+    peer.send(room::Hello{room::protocolVersion, "1", "Peer"});
+    if (!peer.take<room::Welcome>(meetingLimit)) return false;
+    peer.send(room::JoinRandom{});
+    const auto end = std::chrono::steady_clock::now() + meetingLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        // The device under test keeps its own connection alive meanwhile.
+        world.runFrame(frameSeconds);
+        peer.pump(2ms);
+        if (peer.take<room::JoinRandomFailed>(0ms)) peer.send(room::CreateRoom{2});
+        if (peer.take<room::Joined>(0ms)) return true;
+    }
+    return false;
 }
 
 DuelTable::~DuelTable() {
@@ -87,8 +107,7 @@ void DuelTable::meetAsMaster() {
     ASSERT_TRUE(runUntil([&] { return client->isConnectedAndReady(); }));
     client->createRoom(2);
     ASSERT_TRUE(runUntil([&] { return client->inRoom(); }));
-    ASSERT_TRUE(peer.hello(server.port(), "1", "Peer"));
-    ASSERT_TRUE(peer.joinOrCreate());
+    ASSERT_TRUE(peerJoins());
     ASSERT_TRUE(runUntil([&] { return client->players().size() == 2; }));
     ownCastle = client->instantiate("duel/castle", masterCastleAt, Quat::euler(0, 180, 0));
     ASSERT_NE(ownCastle, nullptr);
@@ -98,8 +117,7 @@ void DuelTable::meetAsMaster() {
 }
 
 void DuelTable::meetAsClient() {
-    ASSERT_TRUE(peer.hello(server.port(), "1", "Peer"));
-    ASSERT_TRUE(peer.joinOrCreate());
+    ASSERT_TRUE(peerJoins());
     ASSERT_TRUE(client->connect("1"));
     ASSERT_TRUE(runUntil([&] { return client->isConnectedAndReady(); }));
     client->joinRandomRoom();

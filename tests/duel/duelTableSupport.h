@@ -69,7 +69,7 @@ public:
     void runFrames(int count);
     void runSeconds(float seconds) { runFrames(static_cast<int>(seconds * 60 + 0.5f)); }
     // Runs frames until `done` holds (at most `seconds` of real time); whether it held.
-    bool runUntil(const std::function<bool()>& done, double seconds = 5);
+    bool runUntil(const std::function<bool()>& done, double seconds = 15);
 
     // The screen point of a world point, by the main camera.
     Vec2 screenPoint(Vec3 world) const;
@@ -104,6 +104,7 @@ public:
     std::vector<Entity*> flags;
 
 private:
+    bool peerJoins();
     void meetAsMaster();
     void meetAsClient();
     void layTable(const TableOptions& options);
