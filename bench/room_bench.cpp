@@ -37,6 +37,7 @@ constexpr const char* benchmarkName = "room_bench/duelTraffic";
 // One generator's ENet host could hold 4095 connections; fewer keep its own per-peer walks from lagging.
 constexpr int maxClientsPerGenerator = 2500;
 constexpr int echoMaxClients = 4000;
+constexpr int maxServerClients = 40000;
 
 int64_t nanosNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -435,7 +436,6 @@ int main(int argc, char** argv) {
     settings.address = "127.0.0.1";
     settings.port = 0;
     settings.statusSeconds = 0;
-    settings.maxClients = 40000;
     settings.maxRooms = 100000;
     settings.messagesPerSecond = 1000;
     int measuredRows = 0;
@@ -446,10 +446,12 @@ int main(int argc, char** argv) {
     int bestRooms = 0;
     double roomdPerCpu = 0;
     for (int rooms : roomCounts) {
-        if (rooms * 2 > settings.maxClients) {
+        if (rooms * 2 > maxServerClients) {
             std::printf("%8d   skipped: %d clients is over the server's limit\n", rooms, rooms * 2);
             continue;
         }
+        // Sized to the row, as an operator would: ENet walks every peer a host has room for.
+        settings.maxClients = rooms * 2;
         RoomServer server(settings, [](std::string_view) {});
         std::string error;
         if (!server.start(error)) {
