@@ -231,6 +231,36 @@ TEST(RoomServer, ABatchIsHandledInOrderAndWhatATurnRelaysLeavesAsOneBatch) {
     EXPECT_EQ(relayed, (std::vector<std::string>{"Mine", "MineAgain"}));
 }
 
+TEST(RoomServer, TheMessageSizeLimitHoldsForEachMessageOfABatchNotForTheBatch) {
+    ServerSettings settings = LoopbackServer::quickSettings();
+    settings.maxMessageBytes = 256;
+    Pair p(settings);
+    p.meet();
+    p.a.send(Spawn{100001, "DuelCastle", {}, {}, 0});
+    ASSERT_TRUE(p.b.take<Spawned>());
+    // Twenty small calls, together well over the limit, are one send's worth and pass.
+    Batcher batch;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(batch.add(encode(Call{100001, CallTarget::Others, "Tick", {int32_t{i}, std::string(20, 'x')}})));
+    ASSERT_GT(batch.packet().size(), settings.maxMessageBytes);
+    p.a.sendRaw({batch.packet().begin(), batch.packet().end()});
+    for (int i = 0; i < 20; ++i) {
+        auto called = p.b.take<Called>();
+        ASSERT_TRUE(called) << i;
+        EXPECT_TRUE(called->args[0] == WireValue{int32_t{i}});
+    }
+    EXPECT_FALSE(p.a.got(MessageKind::Refused));
+    // One message over the limit inside a batch is refused alone; its neighbour passes.
+    p.a.sendRaw(batchOf({Call{100001, CallTarget::Others, "Big", {std::string(300, 'x')}},
+                         Call{100001, CallTarget::Others, "Small", {}}}));
+    auto refused = p.a.take<Refused>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, Reason::Oversize);
+    auto small = p.b.take<Called>();
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->method, "Small");
+}
+
 TEST(RoomServer, AMalformedBatchIsAFaultNamingWhereItBroke) {
     Pair p;
     p.meet();

@@ -407,10 +407,11 @@ struct RoomServer::Impl {
         return true;
     }
 
-    // A packet: one message, or a batch of them handled in order (each counts against the message rate).
+    // A packet: one message, or a batch of them handled in order. Each message of a batch counts against the
+    // message rate and meets the message size limit alone; the batch itself is held to the wire's packet limit.
     void receivePacket(Client& c, std::span<const uint8_t> packet) {
         if (c.closing) return;
-        if (packet.empty() || packet[0] != batchKind || packet.size() > static_cast<size_t>(settings.maxMessageBytes)) {
+        if (packet.empty() || packet[0] != batchKind) {
             receive(c, packet);
             return;
         }
