@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/core/component.h"
+#include "platform/core/entity.h"
+#include "platform/core/ref.h"
 #include "platform/core/values.h"
 #include "platform/room/roomService.h"
 
@@ -13,6 +15,8 @@ public:
     // Set in the scene.
     std::string menuScene;
     std::string gameScene;
+    // A UiText that names the room while the player waits; optional.
+    crown::Ref<crown::Entity> roomNameLabel;
 
     void awake() override;
     void start() override;

@@ -19,6 +19,8 @@ public:
     std::string inbetweenScene;            // the waiting room
     // The panel that asks before the whole preference store is cleared (the P key); none: the key does nothing.
     crown::Ref<crown::Entity> resetPanel;
+    // Shown while the menu is on its way into a room, in the main panel's place; optional.
+    crown::Ref<crown::Entity> connectingUI;
 
     void awake() override;
     void start() override;
@@ -45,4 +47,6 @@ private:
     bool isConnecting = false;
     std::string gameVersion = "1";
     bool listening = false;
+
+    void setConnecting(bool on);
 };

@@ -147,7 +147,7 @@ TEST(MenuModeSelection, TheDuelButtonShowsAnAdvertAndHidesTheBannerBeforeItsLoad
     EXPECT_EQ(m.sceneName(), "Start Menu");
 }
 
-// Scenes of later issues: their buttons get the engine's one log line and the menu goes on working.
+// A scene missing from the build: its button gets the engine's one log line and the menu goes on working.
 struct MissingCase {
     const char* button;
     const char* scene;
@@ -161,7 +161,8 @@ class MenuMissingScene : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MenuMissingScene, GetsOneLogLineAndTheMenuGoesOn) {
     const MissingCase& c = GetParam();
-    MenuWorld m;
+    const test::AssetsWithBuild without({}, {c.scene});
+    MenuWorld m(without.root);
     m.loadScene("onoffselect");
     m.runFrames(2);
     Entity& button = m.entity(c.button);

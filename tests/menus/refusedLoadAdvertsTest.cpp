@@ -84,7 +84,8 @@ TEST(RefusedLoadAdverts, ThePausePanelsLevelsButtonKeepsTheLevelsBannerHidden) {
 }
 
 TEST(RefusedLoadAdverts, TheDuelButtonKeepsTheMenusBanner) {
-    MenuWorld m;
+    const AssetsWithBuild withoutDuel({}, {"Start Menu"});
+    MenuWorld m(withoutDuel.root);
     openModeSelection(m);
     ASSERT_EQ(advertsOf(m), bannerOnly) << "the menus show the banner";
     const size_t calls = m.adverts.size();

@@ -955,4 +955,14 @@ Quat templateRotation(const TemplateAsset& asset) {
     return Quat::euler(degrees);
 }
 
+Vec3 templatePosition(const TemplateAsset& asset) {
+    if (!asset.parsed) return {};
+    const json& root = *static_cast<const json*>(asset.parsed.get());
+    auto it = root.find("position");
+    Vec3 position;
+    std::string problem;
+    if (it == root.end() || !readVec3(*it, position, "[x, y, z] metres", problem)) return {};
+    return position;
+}
+
 }  // namespace crown

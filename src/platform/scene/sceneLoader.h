@@ -38,6 +38,8 @@ Entity* instantiateTemplate(World& world, const TemplateAsset& asset, Vec3 posit
 // The rotation a template's root is written with: what spawning "with the template's own rotation" gives.
 // Identity when it has none.
 Quat templateRotation(const TemplateAsset& asset);
+// The position a template's root is written with; the origin when it has none.
+Vec3 templatePosition(const TemplateAsset& asset);
 
 // A scene file read, parsed and checked, ready to be instantiated.
 struct ParsedScene;
