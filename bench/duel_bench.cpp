@@ -17,6 +17,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/memoryPreferenceStore.h"
+#include "platform/render/camera.h"
 #include "platform/room/networkView.h"
 #include "platform/room/offlineLink.h"
 #include "platform/room/roomClient.h"
@@ -39,7 +40,6 @@ constexpr bool shortRun = true;
 #endif
 // The armies start 40 m apart and meet within this; the figures are taken in the melee that follows.
 constexpr float approachSeconds = shortRun ? 1 : 8;
-constexpr float wireSeconds = shortRun ? 1 : 10;
 constexpr float errorSeconds = shortRun ? 2 : 15;
 // Five game seconds of melee.
 constexpr int measuredFrames = shortRun ? 30 : 300;
@@ -85,6 +85,12 @@ struct Field {
                 part->setTag(side == 0 ? "Master castle" : "Client castle");
             }
         }
+        // The own castle's camera rig over the field, as the health bars turn to it.
+        Entity* eye = world.createEntity("Castle camera");
+        eye->setTag("MainCamera");
+        eye->setPosition({0, 60, -70});
+        eye->lookAt({});
+        eye->add<crown::Camera>();
         world.navigation().buildFromScene();
         if (!master) return;
         auto counting = std::make_unique<CountingLink>();
@@ -136,39 +142,28 @@ struct Field {
     CountingLink* link = nullptr;
 };
 
+// The master's frame in the melee, and what it sends towards the client meanwhile: every stream update and call
+// the room client hands its link during the timed frames.
 void masterFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Field field(true);
     for (int i = 0; i < count; ++i)
         if (!field.spawn(i, count)) return state.SkipWithError("a soldier template did not spawn");
     field.runSeconds(approachSeconds);
+    const uint64_t bytes0 = field.link->bytes, packets0 = field.link->packets;
+    int frames = 0;
+    for (auto _ : state) {
+        field.world.runFrame(frameSeconds);
+        ++frames;
+    }
+    const double gameSeconds = frames * static_cast<double>(frameSeconds);
     int fighting = 0;
-    for (auto _ : state) field.world.runFrame(frameSeconds);
     for (auto& e : field.world.allEntities())
         if (auto* u = e->isDestroyed() ? nullptr : e->get<Unit>(); u && u->isAttacking()) ++fighting;
     state.counters["soldiers"] = count;
     state.counters["attacking"] = fighting;
-}
-
-void wireBytes(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    double bytesPerSecond = 0, packetsPerSecond = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Field field(true);
-        for (int i = 0; i < count; ++i) field.spawn(i, count);
-        field.runSeconds(approachSeconds);
-        const uint64_t bytes0 = field.link->bytes, packets0 = field.link->packets;
-        state.ResumeTiming();
-        field.runSeconds(wireSeconds);
-        state.PauseTiming();
-        bytesPerSecond = static_cast<double>(field.link->bytes - bytes0) / wireSeconds;
-        packetsPerSecond = static_cast<double>(field.link->packets - packets0) / wireSeconds;
-        state.ResumeTiming();
-    }
-    state.counters["soldiers"] = count;
-    state.counters["bytesPerSecond"] = bytesPerSecond;
-    state.counters["packetsPerSecond"] = packetsPerSecond;
+    state.counters["bytesPerSecond"] = static_cast<double>(field.link->bytes - bytes0) / gameSeconds;
+    state.counters["packetsPerSecond"] = static_cast<double>(field.link->packets - packets0) / gameSeconds;
 }
 
 // The master's soldiers write their state three times a second; each update reaches the client's copy 100 ms
@@ -239,7 +234,6 @@ void registerBenchmarks() {
             ->Arg(n)
             ->Iterations(measuredFrames)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("wireBytes", wireBytes)->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     // The copies' error is each soldier's own: one count shows it.
     for (int64_t n : {errorSoldiers})
@@ -258,13 +252,12 @@ void printSummary(const SummaryReporter& reporter) {
     std::printf("  soldiers  master frame wall / cpu (ms)  wire bytes/s per client  stream packets/s\n");
     for (int64_t n : soldierCounts) {
         const auto* frame = reporter.find(runName("masterFrame", n, measuredFrames));
-        const auto* wire = reporter.find(runName("wireBytes", n, 1));
-        if (!frame || !wire) continue;
+        if (!frame) continue;
         std::printf("  %8lld %17.2f / %-12.2f %24.0f %17.0f\n", static_cast<long long>(n),
                     SummaryReporter::micros(*frame) / 1e3,
                     frame->GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(frame->time_unit),
-                    SummaryReporter::counter(*wire, "bytesPerSecond"),
-                    SummaryReporter::counter(*wire, "packetsPerSecond"));
+                    SummaryReporter::counter(*frame, "bytesPerSecond"),
+                    SummaryReporter::counter(*frame, "packetsPerSecond"));
     }
     if (const auto* error = reporter.find(runName("clientError", errorSoldiers, 1)))
         std::printf(

@@ -157,6 +157,20 @@ def effects():
 
 
 # ---- The phone panel --------------------------------------------------------------------------------------
+# Laid out on the duel display's own canvas terms (a 1280 x 720 reference, scaled halfway between the screen's
+# width and height), above what the display keeps along the foot: the troop panel and, over it, the gold box on
+# the left and the bomb and selection buttons on the right, up to this height.
+DISPLAY_FOOT = 216
+MARGIN = 12
+ARROW_SIZE = 84
+ARROW_GAP = 4
+ARROW_STEP = ARROW_SIZE + ARROW_GAP
+# The camera cross stands on the left, the two switches side by side on the right.
+CROSS_CENTRE = (MARGIN + 12 + 1.5 * ARROW_SIZE + ARROW_GAP, DISPLAY_FOOT + MARGIN + ARROW_STEP + ARROW_SIZE / 2)
+SWITCH_SIZE = 96
+SWITCH_GAP = 16
+SWITCH_Y = DISPLAY_FOOT + MARGIN + SWITCH_SIZE / 2
+
 
 def _call(method, argument=None):
     binding = {"target": "root", "component": "MobileMultiplayer", "method": method}
@@ -166,38 +180,37 @@ def _call(method, argument=None):
 
 
 def _direction_button(direction, offset):
-    x, y = bg_mobile.CROSS_CENTRE
+    x, y = CROSS_CENTRE
     dx, dy = offset
-    step = bg_mobile.ARROW_SIZE + bg_mobile.ARROW_GAP
     return {"name": direction.capitalize() + " button",
-            "components": [bg_mobile._rect((1, 0), (x + dx * step, y + dy * step),
-                                           (bg_mobile.ARROW_SIZE, bg_mobile.ARROW_SIZE)),
+            "components": [bg_mobile._rect((0, 0), (x + dx * ARROW_STEP, y + dy * ARROW_STEP),
+                                           (ARROW_SIZE, ARROW_SIZE)),
                            bg_mobile._image("phone_arrow_" + direction), {"type": "UiButton"},
                            {"type": "UiEventTrigger", "fields": {
                                "onPress": [_call("MoveCameraButtonDown", direction)],
                                "onRelease": [_call("MoveCameraButtonUp", direction)]}}]}
 
 
-def _switch(name, sprite, method, y, colour=(1, 1, 1, 1)):
-    size = bg_mobile.SWITCH_SIZE
+def _switch(name, sprite, method, slot, colour=(1, 1, 1, 1)):
+    """Slot 0 is at the right edge, slot 1 beside it."""
+    x = -(MARGIN + SWITCH_SIZE / 2 + slot * (SWITCH_SIZE + SWITCH_GAP))
     return {"name": name,
-            "components": [bg_mobile._rect((0, 0), (24 + size / 2, y), (size, size)),
+            "components": [bg_mobile._rect((1, 0), (x, SWITCH_Y), (SWITCH_SIZE, SWITCH_SIZE)),
                            bg_mobile._image(sprite, colour), {"type": "UiButton", "fields": {"onClick": [_call(method)]}}]}
 
 
 def mobile_template():
-    size = bg_mobile.SWITCH_SIZE
-    first = bg_mobile.UNIT_PANEL_HEIGHT + 70 + size / 2
     buttons = [_direction_button(d, o) for d, o in (("up", (0, 1)), ("down", (0, -1)), ("left", (-1, 0)),
                                                     ("right", (1, 0)))]
-    buttons += [_switch("Deploy units button", "phone_deploy_units", "ToggleDeployMode", first, bg_mobile.DEPLOY_ON),
-                _switch("Switch selection mode button", bg_mobile.SELECT_SPRITE, "SwitchSelectionMode",
-                        first + size + 16)]
+    buttons += [_switch("Deploy units button", "phone_deploy_units", "ToggleDeployMode", 1, bg_mobile.DEPLOY_ON),
+                _switch("Switch selection mode button", bg_mobile.SELECT_SPRITE, "SwitchSelectionMode", 0)]
     root = {"id": "root", "name": "Mobile multiplayer",
             "components": [
+                # Just over the duel display, under nothing else: the panel hides itself whenever the start
+                # banner, the settings menu or the results are up.
                 {"type": "Canvas", "fields": {"renderMode": "screenSpace", "sortOrder": 11,
                                               "scaleMode": "scaleWithScreenSize", "referenceResolution": [1280, 720],
-                                              "matchWidthOrHeight": 1}},
+                                              "matchWidthOrHeight": 0.5}},
                 {"type": "MobileMultiplayer", "fields": {"moveUnits": bg_mobile.MOVE_SPRITE,
                                                          "selectUnits": bg_mobile.SELECT_SPRITE}}],
             "children": [{"name": "Buttons", "active": False, "children": buttons}]}

@@ -163,6 +163,53 @@ TEST(DuelPhoneCamera, TheDuelsCameraFlagDrivesTheCameraControllersWhileThePanelL
     MobileMultiplayer::resetSharedFlags();
 }
 
+struct ScreenCase {
+    const char* name;
+    int width, height;
+};
+
+class DuelPhonePanelLayout : public ::testing::TestWithParam<ScreenCase> {};
+
+bool overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+}
+
+TEST_P(DuelPhonePanelLayout, TheButtonsLieOnTheScreenClearOfEachOtherAndOfTheDuelDisplay) {
+    const ScreenCase& c = GetParam();
+    DuelDevice d(Role::client);
+    d.world.screen = {c.width, c.height};
+    ASSERT_NE(d.world.spawn("duel/ui/gameUI", {}, Quat::identity()), nullptr);
+    ASSERT_NE(d.world.spawn("duel/ui/mobileMultiplayer", {}, Quat::identity()), nullptr);
+    d.runFrames(1);
+    ASSERT_TRUE(d.world.findEvenHidden("Buttons")->activeSelf()) << "the panel shows during play";
+    const char* const ours[] = {"Up button",    "Down button",         "Left button",
+                                "Right button", "Deploy units button", "Switch selection mode button"};
+    const char* const display[] = {"Gold box",  "Selection button",     "Bomb button",          "Troop panel",
+                                   "Kill list", "Left castle strength", "Right castle strength"};
+    std::vector<std::pair<std::string, ScreenRect>> placed;
+    for (const char* name : ours) {
+        const ScreenRect r = d.world.findEvenHidden(name)->get<UiRect>()->screenRect();
+        EXPECT_GT(r.width, 0) << name;
+        EXPECT_GE(r.x, 0) << name;
+        EXPECT_GE(r.y, 0) << name;
+        EXPECT_LE(r.xMax(), c.width) << name;
+        EXPECT_LE(r.yMax(), c.height) << name;
+        for (const auto& [other, rect] : placed) EXPECT_FALSE(overlap(r, rect)) << name << " covers " << other;
+        for (const char* widget : display) {
+            const Entity* e = d.world.findEvenHidden(widget);
+            ASSERT_NE(e, nullptr) << widget;
+            EXPECT_FALSE(overlap(r, e->get<UiRect>()->screenRect())) << name << " covers " << widget;
+        }
+        placed.emplace_back(name, r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DuelPhonePanelLayout,
+                         ::testing::Values(ScreenCase{"Desktop1280x720", 1280, 720},
+                                           ScreenCase{"Phone2340x1080", 2340, 1080},
+                                           ScreenCase{"Portrait1080x2340", 1080, 2340}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct InsertCase {
     const char* name;
     bool touch;
