@@ -40,7 +40,7 @@ struct OnlineDevice {
 };
 
 bool pump(std::initializer_list<OnlineDevice*> devices, const std::function<bool()>& done, double seconds = 5) {
-    // Frames keep to the wall clock: the stream's rate is counted in real time, the copy's speed in game time.
+    // Frames keep to the wall clock, so that what the loopback takes in real time stays short in game time.
     const auto begin = std::chrono::steady_clock::now();
     const auto end = begin + std::chrono::duration<double>(seconds);
     auto next = begin;
