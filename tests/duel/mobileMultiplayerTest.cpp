@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, DuelPhonePanelLayout,
 struct InsertCase {
     const char* name;
     bool touch;
-    bool battlefield;
+    const char* scene;  // null: a battlefield of the smallest kind
     bool panel;
 };
 
@@ -226,8 +226,7 @@ TEST_P(DuelPhonePanelInsertion, OnlyATouchScreensBattlefieldGetsThePanel) {
     const std::string fixture =
         (std::filesystem::path(CROWN_SOURCE_ASSETS).parent_path() / "tests/fixtures/duel/battlefield.json").string();
     std::string error;
-    ASSERT_TRUE(c.battlefield ? d.world.loadSceneFileNow(fixture, error) : d.world.loadSceneNow("menu", error))
-        << error;
+    ASSERT_TRUE(c.scene ? d.world.loadSceneNow(c.scene, error) : d.world.loadSceneFileNow(fixture, error)) << error;
     int panels = 0;
     for (const auto& e : d.world.allEntities())
         if (!e->isDestroyed() && e->name() == "Mobile multiplayer") ++panels;
@@ -236,9 +235,12 @@ TEST_P(DuelPhonePanelInsertion, OnlyATouchScreensBattlefieldGetsThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DuelPhonePanelInsertion,
-                         ::testing::Values(InsertCase{"TouchBattlefield", true, true, true},
-                                           InsertCase{"DesktopBattlefield", false, true, false},
-                                           InsertCase{"TouchMenu", true, false, false}),
+                         ::testing::Values(InsertCase{"TouchBattlefield", true, nullptr, true},
+                                           InsertCase{"DesktopBattlefield", false, nullptr, false},
+                                           InsertCase{"TouchDuelBattlefield", true, "Battlefield", true},
+                                           InsertCase{"DesktopDuelBattlefield", false, "Battlefield", false},
+                                           InsertCase{"TouchMenu", true, "menu", false},
+                                           InsertCase{"TouchWaitingRoom", true, "Waiting Room", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
