@@ -1,5 +1,6 @@
 // A child tied to the game: it starts with the given arguments and environment, ends when asked (a stubborn one
 // is killed after the grace time), and never outlives its parent, whether the parent returns or is killed.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
