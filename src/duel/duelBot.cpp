@@ -90,6 +90,44 @@ float flatDistance(Vec3 a, Vec3 b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+// Where the duel stands on this device's screen at the end of the run: both castles, every soldier of both sides
+// that is in view, and each side's colour; a picture of the last frame is held against it.
+void writeView(World& world, ReportWriter& out) {
+    Entity* ownEntity = CastleMultiplayer::LocalCastle.get();
+    CastleMultiplayer* own = ownEntity ? ownEntity->get<CastleMultiplayer>() : nullptr;
+    Camera* camera = world.mainCamera();
+    ReportWriter& view = out.addObject("view");
+    view.addInteger("width", world.screen.width);
+    view.addInteger("height", world.screen.height);
+    view.startList("ownSoldiers");
+    view.startList("enemySoldiers");
+    view.addBool("castles", own && camera);
+    if (!own || !camera) return;
+    auto point = [&](ReportWriter& to, Vec3 p) {
+        const Vec3 s = camera->worldToScreenPoint(p);
+        to.addNumber("x", s.x);
+        to.addNumber("y", s.y);
+        to.addBool("inFront", s.z > 0);
+    };
+    auto colour = [](ReportWriter& to, Color c) {
+        to.addNumber("r", c.r);
+        to.addNumber("g", c.g);
+        to.addNumber("b", c.b);
+    };
+    const bool master = own->master;
+    colour(view.addObject("ownColor"), master ? own->masterClientColor : own->clientColor);
+    colour(view.addObject("enemyColor"), master ? own->clientColor : own->masterClientColor);
+    point(view.addObject("ownCastle"), ownEntity->position());
+    for (const auto& e : world.allEntities()) {
+        if (e->isDestroyed() || e.get() == ownEntity) continue;
+        if (e->get<CastleMultiplayer>()) point(view.addObject("enemyCastle"), e->position());
+    }
+    const std::string& ownTag = master ? own->masterClientUnit : own->clientUnit;
+    const std::string& enemyTag = master ? own->clientUnit : own->masterClientUnit;
+    for (Entity* s : world.findAllWithTag(ownTag)) point(view.appendObject("ownSoldiers"), s->position());
+    for (Entity* s : world.findAllWithTag(enemyTag)) point(view.appendObject("enemySoldiers"), s->position());
+}
+
 }  // namespace
 
 class DuelBot::Mind {
@@ -423,7 +461,7 @@ void registerDuelBot() {
     registerBot("duel", isDuelScene,
                 [](World& world) -> std::unique_ptr<InputSource> { return std::make_unique<DuelBot>(world); });
     registerRunStartHook("duelBot", [] { memory = BotMemory{}; });
-    registerReportSection("duelBot", [](World&, ReportWriter& out) {
+    registerReportSection("duelBot", [](World& world, ReportWriter& out) {
         if (!memory.tookPart) return;
         const DuelBot::Counts& c = memory.counts;
         out.addBool("duelStarted", memory.duelStarted);
@@ -437,6 +475,7 @@ void registerDuelBot() {
         out.addInteger("bombsArmed", c.bombsArmed);
         out.addInteger("bombsDropped", c.bombsDropped);
         out.addInteger("selectionToggles", c.selectionToggles);
+        writeView(world, out);
     });
 }
 
