@@ -138,6 +138,7 @@ public:
         name = n && *n ? n : defaultName;
         quitAfter = envSeconds("CROWNMARCH_DUEL_BOT_QUIT_AFTER");
         stay = envFlag("CROWNMARCH_DUEL_BOT_STAY");
+        practice = envFlag("CROWNMARCH_DUEL_BOT_PRACTICE");
         memory.tookPart = true;
         sceneStart = world.time.time;
     }
@@ -200,9 +201,9 @@ private:
         if (!menu || menu->connecting()) return;
         if (shown(menu->nameScreen)) return enterName(*menu);
         if (pressedStart) return;
-        if (tap(shownButtonCalling(world, "Battle"))) {
+        if (tap(shownButtonCalling(world, practice ? "Practice" : "Battle"))) {
             pressedStart = true;
-            trace("presses start");
+            trace(practice ? "presses practice" : "presses start");
         }
     }
 
@@ -432,6 +433,7 @@ private:
     std::string name;
     double quitAfter = -1;
     bool stay = false;
+    bool practice = false;
     double sceneStart = 0;
     double duelStart = 0;
     double endSeen = 0;
