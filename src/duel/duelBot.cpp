@@ -139,6 +139,8 @@ public:
         quitAfter = envSeconds("CROWNMARCH_DUEL_BOT_QUIT_AFTER");
         stay = envFlag("CROWNMARCH_DUEL_BOT_STAY");
         practice = envFlag("CROWNMARCH_DUEL_BOT_PRACTICE");
+        const double most = envSeconds("CROWNMARCH_DUEL_BOT_MOST_SOLDIERS");
+        mostDeployments = most >= 0 ? static_cast<int64_t>(most) : -1;
         memory.tookPart = true;
         sceneStart = world.time.time;
     }
@@ -290,6 +292,7 @@ private:
 
     // The own half's deploy point: between the own castle and the middle, spread across the field.
     void deploy(CastleMultiplayer& own) {
+        if (mostDeployments >= 0 && memory.counts.deployTaps >= mostDeployments) return;
         const int troop = chooseTroop(own);
         if (troop < 0) return;
         if (own.selectedUnit != troop) {
@@ -434,6 +437,7 @@ private:
     double quitAfter = -1;
     bool stay = false;
     bool practice = false;
+    int64_t mostDeployments = -1;
     double sceneStart = 0;
     double duelStart = 0;
     double endSeen = 0;

@@ -48,6 +48,7 @@ bool isDuelScene(World& world);
 //   CROWNMARCH_DUEL_BOT_QUIT_AFTER=S  it closes the game S game seconds into the duel, before the end
 //   CROWNMARCH_DUEL_BOT_STAY=1        it stays on the results panel instead of closing the game
 //   CROWNMARCH_DUEL_BOT_PRACTICE=1    it presses the start menu's practice control instead of start
+//   CROWNMARCH_DUEL_BOT_MOST_SOLDIERS=N  it deploys no more than N times in a duel (a weaker opponent)
 //   CROWNMARCH_BOT_TRACE=1            it traces its decisions to stderr
 void registerDuelBot();
 
