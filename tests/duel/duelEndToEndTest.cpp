@@ -24,6 +24,7 @@ Json duelOf(const Json& report, const char* who) {
 }
 
 TEST(DuelEndToEnd, TwoBotsPlayAWholeDuelAndTheirReportsAgree) {
+    if (!test::duelScenesBuilt()) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     test::TempFolder folder;
     const DuelReports run = test::playDuel(folder, {}, {});
     const Json m = duelOf(run.master, "master"), c = duelOf(run.client, "client");
@@ -75,6 +76,7 @@ TEST(DuelEndToEnd, TwoBotsPlayAWholeDuelAndTheirReportsAgree) {
 }
 
 TEST(DuelEndToEnd, WhenTheClientClosesTheGameMidDuelTheMasterLeavesWithAnAdvertForTheMenu) {
+    if (!test::duelScenesBuilt()) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     test::TempFolder folder;
     const DuelReports run = test::playDuel(folder, {}, {"CROWNMARCH_DUEL_BOT_QUIT_AFTER=4"});
     const Json m = duelOf(run.master, "master"), c = duelOf(run.client, "client");

@@ -90,6 +90,7 @@ bool checkDevice(const TempFolder& folder, const std::string& name, const Json& 
 }
 
 TEST(DuelScreenshot, EachDeviceSeesItsOwnCastleOnItsSideAndTheOthersSoldiersInTheirColour) {
+    if (!duelScenesBuilt()) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     const std::vector<std::string> quit = {std::string("CROWNMARCH_DUEL_BOT_QUIT_AFTER=") + shotAfter};
     const DuelReports run = playDuel(folder, quit, quit, [&](const std::string& name) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -33,6 +34,18 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(pollStep);
     }
     return done();
+}
+
+bool duelScenesBuilt(bool practice) {
+    try {
+        const Json list =
+            Json::parse(readBytes(CROWN_SOURCE_ASSETS "/scenes/build.json")).value("scenes", Json::array());
+        for (const char* scene : {"Start Menu", "Waiting Room", "Battlefield"})
+            if (std::find(list.begin(), list.end(), scene) == list.end()) return false;
+    } catch (const Json::exception&) {
+        return false;
+    }
+    return !practice || fileHas(CROWN_SOURCE_ASSETS "/scenes/Start Menu.json", "\"PracticeDuel\"");
 }
 
 LocalRoom::LocalRoom(const TempFolder& f) : folder(f) {

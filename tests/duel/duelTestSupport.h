@@ -20,6 +20,10 @@ constexpr const char* duelGameSecondsLimit = "400";
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
+// Whether the build list holds the duel's three scenes; the tests that play a duel wait for them. With
+// `practice`, whether the start menu also offers the practice duel.
+bool duelScenesBuilt(bool practice = false);
+
 class LocalRoom {
 public:
     explicit LocalRoom(const TempFolder& folder);

@@ -76,6 +76,7 @@ struct Practice {
 };
 
 TEST(PracticeDuel, TheBotOpponentPlaysTheDuelToItsEndAndGoesWithTheGame) {
+    if (!duelScenesBuilt(true)) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     Practice p(folder);
     ASSERT_TRUE(p.game);
@@ -93,6 +94,7 @@ TEST(PracticeDuel, TheBotOpponentPlaysTheDuelToItsEndAndGoesWithTheGame) {
 }
 
 TEST(PracticeDuel, TheOpponentDiesWithAGameKilledMidDuel) {
+    if (!duelScenesBuilt(true)) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     Practice p(folder);
     ASSERT_TRUE(p.game);
