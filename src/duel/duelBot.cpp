@@ -225,12 +225,14 @@ private:
 
     void playBattlefield() {
         CastleMultiplayer* own = ownCastle();
-        if (!own || !own->gameUI) return;  // before "StartGame"
+        // After the end both devices leave the room, which takes the castles away; the results panel stays.
+        const bool over = memory.duelStarted && (!own || own->battleEnded);
+        if (!over && (!own || !own->gameUI)) return;  // before "StartGame"
         if (!memory.duelStarted) {
             memory.duelStarted = true;
             duelStart = world.time.time;
         }
-        if (own->battleEnded) {
+        if (over) {
             if (!memory.duelEnded) {
                 memory.duelEnded = true;
                 endSeen = world.time.time;

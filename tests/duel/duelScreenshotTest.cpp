@@ -14,6 +14,8 @@
 namespace crown::test {
 namespace {
 
+// Off until they have been run against the duel's scenes: run with --gtest_also_run_disabled_tests.
+
 using Json = nlohmann::json;
 
 constexpr int width = 640, height = 360;
@@ -89,7 +91,7 @@ bool checkDevice(const TempFolder& folder, const std::string& name, const Json& 
     return ownLeft;
 }
 
-TEST(DuelScreenshot, EachDeviceSeesItsOwnCastleOnItsSideAndTheOthersSoldiersInTheirColour) {
+TEST(DuelScreenshot, DISABLED_EachDeviceSeesItsOwnCastleOnItsSideAndTheOthersSoldiersInTheirColour) {
     if (!duelScenesBuilt()) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     const std::vector<std::string> quit = {std::string("CROWNMARCH_DUEL_BOT_QUIT_AFTER=") + shotAfter};

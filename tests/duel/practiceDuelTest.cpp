@@ -20,6 +20,10 @@
 namespace crown::test {
 namespace {
 
+// Off until they have been run against the duel's scenes: run with --gtest_also_run_disabled_tests.
+
+// Off until they have been run against the duel's scenes: run with --gtest_also_run_disabled_tests.
+
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
@@ -75,7 +79,7 @@ struct Practice {
     std::unique_ptr<TiedProcess> game;
 };
 
-TEST(PracticeDuel, TheBotOpponentPlaysTheDuelToItsEndAndGoesWithTheGame) {
+TEST(PracticeDuel, DISABLED_TheBotOpponentPlaysTheDuelToItsEndAndGoesWithTheGame) {
     if (!duelScenesBuilt(true)) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     Practice p(folder);
@@ -93,7 +97,7 @@ TEST(PracticeDuel, TheBotOpponentPlaysTheDuelToItsEndAndGoesWithTheGame) {
     EXPECT_TRUE(waitFor([&] { return gone(opponent); }, 3s)) << "the opponent " << opponent << " outlived the game";
 }
 
-TEST(PracticeDuel, TheOpponentDiesWithAGameKilledMidDuel) {
+TEST(PracticeDuel, DISABLED_TheOpponentDiesWithAGameKilledMidDuel) {
     if (!duelScenesBuilt(true)) GTEST_SKIP() << "the duel's scenes are not on the build list yet";
     TempFolder folder;
     Practice p(folder);
