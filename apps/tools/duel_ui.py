@@ -135,12 +135,14 @@ def result_line(name, caption, ident, y):
 
 
 def result_panel():
-    board = node("Board", [at((0.5, 0.5), (0, 0), (520, 360)), image(PARCHMENT, "panel_wide")], [
+    board = node("Board", [at((0.5, 0.5), (0, 0), (520, 410)), image(PARCHMENT, "panel_wide")], [
         node("Title band", [rect((0, 1), (1, 1), (0.5, 1), (0, -26), (-40, 72))], [
             label("Result title", "VICTORY", 44, INK, bold=True, ident="resultTitle")]),
         result_line("Duration", "Duration", "resultDuration", 20),
         result_line("Enemies killed", "Enemies killed", "resultEnemies", -30),
         result_line("Allies lost", "Allies lost", "resultAllies", -80),
+        # The way out once the duel is over: the start-up component binds it when the battlefield opens.
+        button("Menu button", "Menu", at((0.5, 0), (0, 26), (220, 64), (0.5, 0)), None, size=24, ident="menuButton"),
     ])
     # The panel's own image takes the colour of the outcome; the board lies on it.
     return node("Battle result panel", [fill(), image([0.16, 0.42, 0.12, 0.94], raycast=True)], [board],
@@ -174,7 +176,7 @@ def game_ui_template():
         "characterList": "characterList", "button": TROOP_BUTTON,
         "killList": "killList", "killLabel": KILL_LABEL,
         "goldBar": "goldBar", "goldText": "goldText",
-        "bombLoadingBar": "bombBar", "bombButton": "bombButton", "bombRange": "bombRange",
+        "bombLoadingBar": "bombBar", "bombButton": "bombButton", "menuButton": "menuButton", "bombRange": "bombRange",
     }
     root = {"id": "root", "name": "Game UI", "components": [{"type": "GameUI", "fields": fields}],
             "children": children}

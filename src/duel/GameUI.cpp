@@ -26,6 +26,7 @@ void GameUI::declare(crown::ClassBuilder<GameUI>& b) {
         .field("goldText", &GameUI::goldText)
         .field("bombLoadingBar", &GameUI::bombLoadingBar)
         .field("bombButton", &GameUI::bombButton)
+        .field("menuButton", &GameUI::menuButton)
         .field("bombRange", &GameUI::bombRange);
 }
 

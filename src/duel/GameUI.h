@@ -45,6 +45,8 @@ public:
     crown::Ref<crown::Entity> bombLoadingBar;
     crown::Ref<crown::Entity> bombButton;
     crown::Ref<crown::Entity> bombRange;
+    // The results panel's button back to the start menu.
+    crown::Ref<crown::Entity> menuButton;
 
     void awake() override;
 };

@@ -4,6 +4,7 @@
 
 #include "ads/ReklamScript.h"
 #include "duel/CastleMultiplayer.h"
+#include "duel/GameUI.h"
 #include "duel/duelReport.h"
 #include "navigation/nowLoading.h"
 #include "platform/anim/animator.h"
@@ -27,7 +28,8 @@ void InitializeGame::declare(crown::ClassBuilder<InitializeGame>& b) {
         .field("localPlayerName", &InitializeGame::localPlayerName)
         .field("enemyPlayerName", &InitializeGame::enemyPlayerName)
         .method("StartGame", &InitializeGame::StartGame)
-        .method("LoadMenu", &InitializeGame::LoadMenu);
+        .method("LoadMenu", &InitializeGame::LoadMenu)
+        .method("BackToMenu", &InitializeGame::BackToMenu);
 }
 
 void InitializeGame::awake() {
@@ -48,7 +50,23 @@ void InitializeGame::start() {
     }
     room.setSerializationRate(streamRate);
     room.setSendRate(sendRate);
+    bindMenuButton();
     startRoutine(StartUI());
+}
+
+void InitializeGame::bindMenuButton() {
+    for (const auto& e : world().allEntities()) {
+        auto* ui = e->get<GameUI>();
+        if (!ui || !ui->menuButton) continue;
+        if (auto* click = ui->menuButton->get<crown::UiButton>()) {
+            crown::MethodBinding binding;
+            binding.target = &entity();
+            binding.component = std::string(className);
+            binding.method = "BackToMenu";
+            click->onClick.push_back(std::move(binding));
+        }
+        return;
+    }
 }
 
 // The delay gives the other device's castle time to arrive before the castles are set up.
@@ -100,6 +118,13 @@ bool InitializeGame::BattleEnded() const {
     if (!own) return false;
     auto* castle = own->get<CastleMultiplayer>();
     return castle && castle->battleEnded;
+}
+
+void InitializeGame::BackToMenu() {
+    crown::RoomService& room = world().room();
+    // Left before the menu loads, so the start menu never finds this device still in the finished duel's room.
+    if (room.inRoom()) room.leaveRoom();
+    LoadMenu();
 }
 
 void InitializeGame::LoadMenu() {

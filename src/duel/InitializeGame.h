@@ -33,6 +33,8 @@ public:
     void StartGame();
     void LoadMenu();
     bool BattleEnded() const;
+    // The results panel's menu button: out of the room (if the end's "Disconnect" has not come yet), then LoadMenu.
+    void BackToMenu();
 
     void onPlayerLeftRoom(const crown::RoomPlayer& player) override;
     void onLeftRoom() override;
@@ -40,6 +42,7 @@ public:
 private:
     crown::Routine StartUI();
     crown::Routine ShowStartUI();
+    void bindMenuButton();
 
     bool listening = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "duel/CastleMultiplayer.h"
+#include "duel/GameUI.h"
 #include "duel/InitializeGame.h"
 #include "duel/MainMenu.h"
 #include "duel/duelReport.h"
@@ -137,6 +138,32 @@ TEST_F(Battlefield, TheOtherLeavingAfterTheEndKeepsTheResults) {
     EXPECT_EQ(d.scene(), "Battlefield");
     EXPECT_EQ(advertCalls("ShowReelAd"), 0);
     EXPECT_EQ(log.count("OnPlayerLeftRoom() Bob"), 1);
+}
+
+// The results panel's menu button is the way out after the end: out of the room, an advert, the start menu.
+TEST_F(Battlefield, TheResultsPanelsMenuButtonLeavesTheRoomForTheStartMenu) {
+    MeetingDevice d(server.port(), meetingDeviceRoot(), "Ann", "Start Menu");
+    MeetingDevice peer(server.port(), meetingPeerRoot(), "Bob", "Start Menu");
+    meetAsMaster(d, peer);
+    ASSERT_TRUE(pumpMeeting({&d, &peer}, [&] { return duelReport::record().started; }));
+    Entity* own = CastleMultiplayer::LocalCastle.get();
+    ASSERT_NE(own, nullptr);
+    own->get<CastleMultiplayer>()->battleEnded = true;
+    GameUI* ui = nullptr;
+    for (const auto& e : d.world.allEntities())
+        if (auto* found = e->get<GameUI>()) ui = found;
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->menuButton) << "the results panel has a way out";
+    auto* button = ui->menuButton->get<UiButton>();
+    ASSERT_NE(button, nullptr);
+    // Shown as the end shows it (kept hidden until now so that the fixture's castles never play).
+    ui->entity().setActive(true);
+    watchAdverts(d);
+    button->click();
+    EXPECT_TRUE(pumpMeeting({&d, &peer}, [&] { return d.scene() == "Start Menu" && !d.room().inRoom(); }));
+    EXPECT_TRUE(pumpMeeting({&d, &peer}, [&] { return peer.room().players().size() == 1; }))
+        << "the other player sees this one go";
+    EXPECT_EQ(advertCalls("ShowReelAd"), 1);
 }
 
 TEST_F(Battlefield, WithoutAConnectionTheMenuComesBack) {
