@@ -12,6 +12,8 @@ import json
 import os
 import sys
 
+import generated_files
+
 import duel_units
 
 ASSETS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets"))
@@ -149,32 +151,8 @@ def outputs():
     return files
 
 
-def write(files, check, script):
-    stale = []
-    for path, content in files.items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(os.path.relpath(path, os.path.join(ASSETS, "..")))
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(content)
-        print("wrote", os.path.relpath(path))
-    if stale:
-        print(f"these files differ from what {script} writes (run it):", file=sys.stderr)
-        for path in stale:
-            print("  " + path, file=sys.stderr)
-        return 1
-    return 0
-
-
 def main(argv):
-    return write(outputs(), "--check" in argv[1:], "apps/tools/duel_castle.py")
+    return generated_files.write_or_check(outputs(), argv, "apps/tools/duel_castle.py", os.path.join(ASSETS, ".."))
 
 
 if __name__ == "__main__":

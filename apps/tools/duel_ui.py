@@ -12,6 +12,8 @@ With --check nothing is written: the run fails, naming the files, when any writt
 import os
 import sys
 
+import generated_files
+
 import duel_castle
 import duel_units
 from make_battleground_levels import (DARK_INK, GOLD, INK, PANEL, PARCHMENT, at, button, fill, image, label,
@@ -191,7 +193,7 @@ def outputs():
 
 
 def main(argv):
-    return duel_castle.write(outputs(), "--check" in argv[1:], "apps/tools/duel_ui.py")
+    return generated_files.write_or_check(outputs(), argv, "apps/tools/duel_ui.py", os.path.join(ASSETS, ".."))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ import json
 import os
 import sys
 
+import generated_files
+
 import bg_mobile
 
 ASSETS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets"))
@@ -235,28 +237,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv[1:]
-    stale = []
-    for path, content in outputs().items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(os.path.relpath(path, os.path.join(ASSETS, "..")))
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(content)
-        print("wrote", os.path.relpath(path))
-    if stale:
-        print("these files differ from what apps/tools/duel_units.py writes (run it):", file=sys.stderr)
-        for path in stale:
-            print("  " + path, file=sys.stderr)
-        return 1
-    return 0
+    return generated_files.write_or_check(outputs(), argv, "apps/tools/duel_units.py", os.path.join(ASSETS, ".."))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ import json
 import math
 import os
 import sys
+
+import generated_files
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
@@ -714,28 +716,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv[1:]
-    stale = []
-    for path, content in outputs().items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(os.path.relpath(path, os.path.join(ASSETS, "..")))
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(content)
-        print("wrote", os.path.relpath(path))
-    if stale:
-        print("these files differ from what apps/tools/make_battleground_levels.py writes (run it):", file=sys.stderr)
-        for path in stale:
-            print("  " + path, file=sys.stderr)
-        return 1
-    return 0
+    return generated_files.write_or_check(outputs(), argv, "apps/tools/make_battleground_levels.py", os.path.join(ASSETS, ".."))
 
 
 if __name__ == "__main__":

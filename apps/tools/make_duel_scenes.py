@@ -16,6 +16,8 @@ import json
 import os
 import sys
 
+import generated_files
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_battleground_levels as ui  # noqa: E402  (the match screen's widget helpers and colours)
@@ -393,28 +395,7 @@ def outputs():
 
 
 def main(argv):
-    check = "--check" in argv[1:]
-    stale = []
-    for path, content in outputs().items():
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old == content:
-            continue
-        if check:
-            stale.append(os.path.relpath(path, os.path.join(ASSETS, "..")))
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(content)
-        print("wrote", os.path.relpath(path))
-    if stale:
-        print("these files differ from what apps/tools/make_duel_scenes.py writes (run it):", file=sys.stderr)
-        for path in stale:
-            print("  " + path, file=sys.stderr)
-        return 1
-    return 0
+    return generated_files.write_or_check(outputs(), argv, "apps/tools/make_duel_scenes.py", os.path.join(ASSETS, ".."))
 
 
 if __name__ == "__main__":
