@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../room/loopbackAnswer.h"
 #include "crownBuildPaths.h"
 #include "duel/MobileMultiplayer.h"
 #include "game/gameComponents.h"
@@ -67,7 +68,7 @@ DuelTable::DuelTable(TableOptions options)
     CastleMultiplayer::resetShared();
     MobileMultiplayer::resetSharedFlags();
     client = std::make_unique<RoomClient>(
-        world, std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", server.port(), false, 1500}));
+        world, std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", server.port(), false, loopbackAnswerMs}));
     world.setRoomService(client.get());
     world.setInputSource(&input);
     client->setNickname(master ? "Device" : "Device client");

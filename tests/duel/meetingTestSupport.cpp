@@ -38,8 +38,8 @@ MeetingDevice::MeetingDevice(uint16_t port, const std::string& root, const std::
     registerRoomProbes();
     world.setInputSource(&input);
     if (port != 0) {
-        client = std::make_unique<RoomClient>(world,
-                                              std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, 1500}));
+        client = std::make_unique<RoomClient>(
+            world, std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, loopbackAnswerMs}));
         world.setRoomService(client.get());
     }
     events.world = &world;

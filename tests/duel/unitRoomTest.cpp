@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../room/clientTestSupport.h"
+#include "../room/loopbackAnswer.h"
 #include "crownBuildPaths.h"
 #include "duel/Unit.h"
 #include "game/gameComponents.h"
@@ -23,7 +24,8 @@ namespace {
 struct OnlineDevice {
     explicit OnlineDevice(uint16_t port) {
         registerGameComponents();
-        client = std::make_unique<RoomClient>(world, std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false}));
+        client = std::make_unique<RoomClient>(
+            world, std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, loopbackAnswerMs}));
         world.setRoomService(client.get());
         Entity* ground = world.createEntity("Ground");
         ground->setTag("Battle ground");

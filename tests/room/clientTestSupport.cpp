@@ -109,7 +109,7 @@ LoopbackRoomServer::LoopbackRoomServer() {
 
 Device::Device(uint16_t port, const std::string& nickname, std::unique_ptr<RoomLink> link) {
     registerRoomProbes();
-    if (!link) link = std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, 1500});
+    if (!link) link = std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, loopbackAnswerMs});
     client = std::make_unique<RoomClient>(world, std::move(link));
     world.setRoomService(client.get());
     events.world = &world;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "loopbackAnswer.h"
 #include "platform/core/world.h"
 #include "platform/room/enetLink.h"
 #include "platform/room/networkView.h"

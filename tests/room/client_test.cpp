@@ -270,7 +270,7 @@ TEST(RoomClientConnection, NothingAnsweringEndsInDisconnected) {
         LoopbackRoomServer gone;
         port = gone.port();
     }
-    Device d{port, "Ann"};
+    Device d{port, "Ann", std::make_unique<EnetLink>(RoomAddress{"127.0.0.1", port, false, 1500})};
     ASSERT_TRUE(d.room().connect("1"));
     ASSERT_TRUE(pumpUntil(
         {&d}, [&] { return !d.events.lines.empty(); }, 6));
