@@ -29,6 +29,10 @@ struct NameCase {
     bool panelShown;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class StartMenuStoredName : public StartMenu, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(StartMenuStoredName, ShowsTheNamePanelOnlyWithoutAName) {

@@ -4,6 +4,7 @@
 // refused and then disconnected with a reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -266,8 +267,11 @@ TEST(RoomServer, AMalformedBatchIsAFaultNamingWhereItBroke) {
     p.meet();
     Bytes call = encode(Call{100001, CallTarget::Others, "Lost", {}});
     auto withLength = [](Bytes message) {
-        Bytes out = {static_cast<uint8_t>(message.size()), static_cast<uint8_t>(message.size() >> 8)};
-        out.insert(out.end(), message.begin(), message.end());
+        // Grown in place: inserting into a two-byte list draws a false out-of-bounds warning from g++ 12.
+        Bytes out(message.size() + 2);
+        out[0] = static_cast<uint8_t>(message.size());
+        out[1] = static_cast<uint8_t>(message.size() >> 8);
+        std::copy(message.begin(), message.end(), out.begin() + 2);
         return out;
     };
     struct Case {
