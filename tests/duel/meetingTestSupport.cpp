@@ -63,12 +63,7 @@ Entity& MeetingDevice::byName(std::string_view name) {
 }
 
 std::vector<std::string> MeetingDevice::networked() const {
-    std::vector<std::string> out;
-    for (auto& [id, view] : world.networkViews())
-        if (!view->isSceneView() && !view->entity().isDestroyed())
-            out.push_back(std::to_string(id) + " " + view->entity().name() + " " + std::to_string(view->ownerPlayer()));
-    std::sort(out.begin(), out.end());
-    return out;
+    return networkedEntitiesOf(world);
 }
 
 void MeetingDevice::frames(int count) {
@@ -76,13 +71,9 @@ void MeetingDevice::frames(int count) {
 }
 
 bool pumpMeeting(std::initializer_list<MeetingDevice*> devices, const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        for (MeetingDevice* d : devices) d->world.runFrame(1.0f / 60);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    std::vector<World*> worlds;
+    for (MeetingDevice* d : devices) worlds.push_back(&d->world);
+    return runWorldsUntil(worlds, done, seconds);
 }
 
 void pumpMeetingFor(std::initializer_list<MeetingDevice*> devices, double seconds) {

@@ -125,7 +125,7 @@ Device::~Device() {
     world.setRoomService(nullptr);
 }
 
-std::vector<std::string> Device::networkedEntities() const {
+std::vector<std::string> networkedEntitiesOf(const World& world) {
     std::vector<std::string> out;
     for (auto& [id, view] : world.networkViews())
         if (!view->isSceneView() && !view->entity().isDestroyed())
@@ -134,14 +134,24 @@ std::vector<std::string> Device::networkedEntities() const {
     return out;
 }
 
-bool pumpUntil(std::initializer_list<Device*> devices, const std::function<bool()>& done, double seconds) {
+std::vector<std::string> Device::networkedEntities() const {
+    return networkedEntitiesOf(world);
+}
+
+bool runWorldsUntil(std::span<World* const> worlds, const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        for (Device* d : devices) d->world.runFrame(1.0f / 60);
+        for (World* w : worlds) w->runFrame(1.0f / 60);
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+bool pumpUntil(std::initializer_list<Device*> devices, const std::function<bool()>& done, double seconds) {
+    std::vector<World*> worlds;
+    for (Device* d : devices) worlds.push_back(&d->world);
+    return runWorldsUntil(worlds, done, seconds);
 }
 
 void pumpFor(std::initializer_list<Device*> devices, double seconds) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,11 @@ struct Device {
 };
 
 // Runs frames of every device until `done` holds or `seconds` of real time have passed; whether it held.
+// The networked entities (not scene views) of a world: "viewId name owner", sorted.
+std::vector<std::string> networkedEntitiesOf(const World& world);
+// Runs a frame of every world, about 60 a second of wall clock, until `done` or `seconds` have passed.
+bool runWorldsUntil(std::span<World* const> worlds, const std::function<bool()>& done, double seconds);
+
 bool pumpUntil(std::initializer_list<Device*> devices, const std::function<bool()>& done, double seconds = 5);
 // Runs frames for `seconds` of real time.
 void pumpFor(std::initializer_list<Device*> devices, double seconds);
